@@ -1,14 +1,18 @@
-// Entry point: fonts, options, the QML window.
+// Entry point: fonts, options, the saved state, the QML window.
 #include "fonts.h"
+#include "platform/desktop_host.h"
 #include "startup.h"
+#include "state/app_storage.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
@@ -30,6 +34,27 @@ int main(int argc, char **argv)
         qWarning("cellora: the bundled fonts are missing from %s", qPrintable(cellora::assetDirectory()));
     QApplication::setFont(QFont(cellora::Theme::fontFamily()));
 
+    cellora::DesktopHost host;
+    host.setDataDirectoryOverride(options->dataDirectory);
+
+    // The saved state opens before anything that reads it exists, and stays open for the
+    // program's life; destroying it waits for a write in progress.
+    std::shared_ptr<cellora::AppStorage> storage;
+    QFuture<void> storageOpened =
+            cellora::openNativeStorage(host)
+                    .then(&app, [&storage](std::shared_ptr<cellora::AppStorage> opened) {
+                        storage = std::move(opened);
+                        if (storage->recovered())
+                            qWarning("cellora: %s", qPrintable(storage->lastErrorText()));
+                    })
+                    .onFailed(&app, [](const std::exception &e) {
+                        qWarning("cellora: the saved state could not be opened: %s", e.what());
+                    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&storage] {
+        if (storage)
+            cellora::waitInEventLoop(storage->flush());
+    });
+
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Cellora/Main.qml")));
     if (engine.rootObjects().isEmpty())
@@ -39,7 +64,9 @@ int main(int argc, char **argv)
         return 1;
 
     if (!options->screenshotPath.isEmpty())
-        cellora::captureWhenSettled(window, options->screenshotPath);
+        cellora::captureWhenSettled(window, options->screenshotPath, storageOpened);
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    storage.reset();
+    return status;
 }

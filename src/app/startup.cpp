@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QQuickWindow>
 #include <QTimer>
@@ -30,13 +31,21 @@ std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, 
     return options;
 }
 
-void captureWhenSettled(QQuickWindow *window, const QString &path)
+void captureWhenSettled(QQuickWindow *window, const QString &path, QFuture<void> settled)
 {
-    // The first swapped frame is the settled start-up screen; the grab renders it again into
-    // an image of the window's size, independent of the platform's own buffers.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, path, connection] {
-        QObject::disconnect(*connection);
+    struct Pending
+    {
+        bool framed = false;
+        bool settled = false;
+        QMetaObject::Connection frame;
+    };
+    auto pending = std::make_shared<Pending>();
+
+    // The grab renders the scene again into an image of the window's size, independent of the
+    // platform's own buffers, so it shows whatever the settled jobs changed.
+    auto captureIfReady = [window, path, pending] {
+        if (!pending->framed || !pending->settled)
+            return;
         QTimer::singleShot(0, window, [window, path] {
             const QImage image = window->grabWindow();
             const bool saved = !image.isNull() && image.save(path, "PNG");
@@ -44,7 +53,28 @@ void captureWhenSettled(QQuickWindow *window, const QString &path)
                 qWarning("cellora: could not write the screenshot to %s", qPrintable(path));
             QCoreApplication::exit(saved ? 0 : 1);
         });
+    };
+    pending->frame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [pending, captureIfReady] {
+        QObject::disconnect(pending->frame);
+        pending->framed = true;
+        captureIfReady();
     });
+    settled.then(window, [pending, captureIfReady] {
+        pending->settled = true;
+        captureIfReady();
+    }).onFailed(window, [pending, captureIfReady] {
+        pending->settled = true;
+        captureIfReady();
+    });
+}
+
+void waitInEventLoop(QFuture<void> future)
+{
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    future.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop] { loop.quit(); });
+    loop.exec();
 }
 
 } // namespace cellora

@@ -1,6 +1,8 @@
 // The game's command line, and a real offscreen start that renders the first screen to PNG.
 #include "app/startup.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -64,20 +66,57 @@ std::pair<int, int> inkColumns(const QImage &image, QRgb background)
     return {left, right};
 }
 
+// Starts the real game offscreen with --screenshot and waits for it to exit.
+void runGame(const QStringList &args)
+{
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    game.setProcessEnvironment(env);
+    game.start(CELLORA_EXECUTABLE, args);
+    ASSERT_TRUE(game.waitForFinished(60000)) << "the game did not exit after its screenshot";
+    ASSERT_EQ(game.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(game.exitCode(), 0) << game.readAllStandardError().toStdString();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TEST(StartupScreenshot, OpensTheSavedStateInTheDataDirectoryBeforeSettling)
+{
+    // A damaged state file with a good backup in DIR/cellora: opening at start-up must restore
+    // the backup there, which shows that --data-dir reached the storage and that the screenshot
+    // waited for the opening.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath("data/cellora");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QByteArray backup = R"({"version":1,"sections":{"settings":{"sparkle":false,"numbers":true,"language":null}}})";
+    ASSERT_TRUE(writeAll(data + "/state.json", "{\"version\": 1, \"sect"));
+    ASSERT_TRUE(writeAll(data + "/state.json.bak", backup));
+
+    runGame({"--data-dir", dir.filePath("data"), "--screenshot", dir.filePath("shot.png")});
+
+    EXPECT_EQ(readAll(data + "/state.json"), backup);
+    EXPECT_EQ(readAll(data + "/state.json.bak"), backup);
+    EXPECT_EQ(QDir(data).entryList({"state.json.corrupt-*"}).size(), 1);
+}
+
 TEST(StartupScreenshot, RendersTheWordmarkInTheBundledFontOnTheThemeBackground)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString shot = dir.filePath("first.png");
-
-    QProcess game;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    game.setProcessEnvironment(env);
-    game.start(CELLORA_EXECUTABLE, {"--data-dir", dir.filePath("data"), "--screenshot", shot});
-    ASSERT_TRUE(game.waitForFinished(60000)) << "the game did not exit after its screenshot";
-    ASSERT_EQ(game.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(game.exitCode(), 0) << game.readAllStandardError().toStdString();
+    runGame({"--data-dir", dir.filePath("data"), "--screenshot", shot});
 
     QImage image(shot);
     ASSERT_FALSE(image.isNull());
