@@ -1,0 +1,215 @@
+// Painting-engine costs on the largest picture (512 x 512), against a 60 Hz frame and against
+// copying one cell mask in the same run.
+#include "analytics/counters.h"
+#include "game/paint_controller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace cellora;
+
+namespace {
+
+constexpr int kSide = 512;
+constexpr std::size_t kCells = static_cast<std::size_t>(kSide) * kSide;
+constexpr double kFrameNs = 1e9 / 60.0;
+
+// colours = 1: one region covering the picture. Otherwise 64 x 64 blocks cycling through the palette.
+std::shared_ptr<const PixPicture> makePicture(int colours)
+{
+    auto picture = std::make_shared<PixPicture>();
+    picture->id = "bench";
+    picture->title = "Bench";
+    picture->par = 600;
+    for (int c = 0; c < colours; ++c) {
+        char entry[8];
+        std::snprintf(entry, sizeof entry, "#%02x80%02x", c * 7, 255 - c * 7);
+        picture->palette.emplace_back(entry);
+    }
+    PixFrame frame {kSide, kSide, std::vector<std::uint8_t>(kCells)};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x)
+            frame.cells[static_cast<std::size_t>(y * kSide + x)]
+                = static_cast<std::uint8_t>((x / 64 + y / 64) % colours);
+    }
+    picture->frames.push_back(std::move(frame));
+    return picture;
+}
+
+const std::shared_ptr<const PixPicture> &singleColour()
+{
+    static const auto picture = makePicture(1);
+    return picture;
+}
+
+void eventSink(const PaintEvent &event)
+{
+    benchmark::DoNotOptimize(&event);
+}
+
+std::unique_ptr<PaintController> freshController(GameplayCounters &counters)
+{
+    auto controller = std::make_unique<PaintController>(counters, singleColour());
+    controller->setEventListener(eventSink);
+    controller->addListener([] {});
+    return controller;
+}
+
+void BM_FloorMemcpyMask(benchmark::State &state)
+{
+    std::vector<std::uint8_t> from(kCells, 1);
+    std::vector<std::uint8_t> to(kCells);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kCells);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RowStroke(benchmark::State &state)
+{
+    GameplayCounters counters;
+    auto controller = freshController(counters);
+    int row = 0;
+    for (auto _ : state) {
+        if (row == kSide) {
+            state.PauseTiming();
+            controller = freshController(counters);
+            row = 0;
+            state.ResumeTiming();
+        }
+        const double y = row + 0.5;
+        controller->strokeMove(0.0, y, kSide, y);
+        ++row;
+    }
+    if (controller->cellsDone() == 0)
+        state.SkipWithError("the stroke painted nothing");
+}
+
+void BM_DiagonalDrag1000Moves(benchmark::State &state)
+{
+    GameplayCounters counters;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto controller = freshController(counters);
+        state.ResumeTiming();
+        constexpr int moves = 1000;
+        double x = 0.0;
+        for (int i = 1; i <= moves; ++i) {
+            const double next = static_cast<double>(kSide) * i / moves;
+            controller->strokeMove(x, x, next, next);
+            x = next;
+        }
+        benchmark::DoNotOptimize(controller->cellsDone());
+        state.PauseTiming();
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BucketFillWholePicture(benchmark::State &state)
+{
+    GameplayCounters counters;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto controller = freshController(counters);
+        controller->setTool(Tool::bucket);
+        state.ResumeTiming();
+        controller->strokeStart(kSide / 2, kSide / 2);
+        if (controller->cellsDone() != static_cast<int>(kCells))
+            state.SkipWithError("the fill did not cover the picture");
+        state.PauseTiming();
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RestoreFullRecord(benchmark::State &state)
+{
+    const auto picture = makePicture(8);
+    GameplayCounters counters;
+    PictureProgress record;
+    {
+        PaintController blank(counters, picture);
+        record = blank.toProgress();
+    }
+    std::fill(record.painted.begin(), record.painted.end(), 1);
+    record.cellsDone = record.cellCount;
+    record.score = 5000;
+    record.elapsedMs = 120'000;
+    for (auto _ : state) {
+        auto controller = std::make_unique<PaintController>(counters, picture, &record);
+        benchmark::DoNotOptimize(controller->cellsDone());
+        state.PauseTiming();
+        // Freeing is not part of restoring.
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FloorMemcpyMask)->UseRealTime();
+BENCHMARK(BM_RowStroke)->UseRealTime();
+BENCHMARK(BM_DiagonalDrag1000Moves)->UseRealTime();
+BENCHMARK(BM_BucketFillWholePicture)->UseRealTime();
+BENCHMARK(BM_RestoreFullRecord)->UseRealTime();
+
+struct Times
+{
+    double realNs;
+    double cpuNs;
+};
+
+// Keeps each benchmark's times per iteration for the summary. On a shared machine the wall
+// time grows with the load, so the summary gives the CPU time beside it.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+                const double n = static_cast<double>(run.iterations);
+                times[run.benchmark_name()]
+                    = {run.real_accumulated_time * 1e9 / n, run.cpu_accumulated_time * 1e9 / n};
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, Times> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto floor = reporter.times.find("BM_FloorMemcpyMask/real_time");
+    if (floor == reporter.times.end())
+        return 0;
+    const Times &f = floor->second;
+    std::printf("\nfloor: memcpy of the %zu-byte cell mask = %.1f us wall, %.1f us cpu\n", kCells,
+                f.realNs / 1e3, f.cpuNs / 1e3);
+    std::printf("%-36s %12s %12s %12s %12s %10s %10s\n", "", "wall us", "cpu us", "wall %frame", "cpu %frame",
+                "wall/floor", "cpu/floor");
+    for (const auto &[name, t] : reporter.times) {
+        if (name == floor->first)
+            continue;
+        std::printf("%-36s %12.1f %12.1f %12.3f %12.3f %10.2f %10.2f\n", name.c_str(), t.realNs / 1e3,
+                    t.cpuNs / 1e3, 100.0 * t.realNs / kFrameNs, 100.0 * t.cpuNs / kFrameNs,
+                    t.realNs / f.realNs, t.cpuNs / f.cpuNs);
+    }
+    return 0;
+}
