@@ -1,0 +1,179 @@
+// Flushing the state file with 20 in-progress 512 x 512 pictures, against writing and flushing
+// the same number of bytes to a file (the floor: what any crash-safe save must at least do).
+#include "state/app_storage.h"
+#include "state/progress.h"
+#include "state/state_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace cellora;
+
+constexpr int kPictures = 20;
+constexpr int kSide = 512;
+
+// Painted areas come in strokes: runs of 1 to 64 cells, alternately painted and not, with a
+// few wrong colours, which is between the best and the worst case of the mask encoding.
+PictureProgress inProgressRecord(std::mt19937 &random)
+{
+    const std::size_t cells = kSide * kSide;
+    PictureProgress p;
+    p.painted.resize(cells);
+    p.wrong.assign(cells, 255);
+    std::uniform_int_distribution<int> run(1, 64);
+    std::uniform_int_distribution<int> colour(0, 35);
+    std::size_t i = 0;
+    bool painted = false;
+    while (i < cells) {
+        const std::size_t end = std::min(cells, i + static_cast<std::size_t>(run(random)));
+        for (; i < end; ++i) {
+            p.painted[i] = painted ? 1 : 0;
+            if (!painted && random() % 50 == 0)
+                p.wrong[i] = static_cast<std::uint8_t>(colour(random));
+        }
+        painted = !painted;
+    }
+    p.cellCount = static_cast<std::int64_t>(cells);
+    p.cellsDone = std::count(p.painted.begin(), p.painted.end(), 1);
+    p.elapsedMs = 600000;
+    p.score = 12345;
+    p.mistakes = 7;
+    p.runId = "run";
+    return p;
+}
+
+const nlohmann::ordered_json &progressSection()
+{
+    static const nlohmann::ordered_json section = [] {
+        std::mt19937 random(7);
+        ProgressState state;
+        for (int i = 0; i < kPictures; ++i)
+            state.byId.push_back({"picture-" + std::to_string(i), inProgressRecord(random)});
+        state.lastPlayedId = state.byId.back().id;
+        return toJson(state);
+    }();
+    return section;
+}
+
+std::size_t stateFileBytes()
+{
+    static const std::size_t size
+        = encodeStateFile({{"progress", progressSection()}, {"tick", {{"i", 0}}}}).size();
+    return size;
+}
+
+void BM_Flush(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    AppStorage storage(std::make_shared<FileStorageBackend>(dir.path()));
+    storage.update("progress", progressSection());
+    int tick = 0;
+    for (auto _ : state) {
+        // A small change is enough: a step writes every section as it is when it runs.
+        storage.update("tick", {{"i", ++tick % 10}});
+        QFuture<void> done = storage.flush();
+        while (!done.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        done.waitForFinished();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stateFileBytes()));
+}
+
+// The backend's crash-safe write alone: where the flush's time goes.
+void BM_BackendWrite(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    FileStorageBackend backend(dir.path());
+    const QByteArray bytes(static_cast<qsizetype>(stateFileBytes()), 'x');
+    for (auto _ : state)
+        backend.write("state.json", bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stateFileBytes()));
+}
+
+void BM_WriteAndSyncFloor(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const std::string bytes(stateFileBytes(), 'x');
+    const QByteArray path = QFile::encodeName(dir.filePath("floor.json"));
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())
+            || ::fsync(fd) != 0) {
+            state.SkipWithError("floor write failed");
+            break;
+        }
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK(BM_WriteAndSyncFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackendWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Flush)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the time per iteration of every run, so the summary can use the median over
+// --benchmark_repetitions.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                samples[run.run_name.str()].push_back(run.real_accumulated_time
+                                                      / static_cast<double>(run.iterations));
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double median(const std::string &name) const
+    {
+        const auto it = samples.find(name);
+        if (it == samples.end() || it->second.empty())
+            return 0;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+    std::map<std::string, std::vector<double>> samples;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double flush = reporter.median("BM_Flush/real_time");
+    const double floor = reporter.median("BM_WriteAndSyncFloor/real_time");
+    const double backend = reporter.median("BM_BackendWrite/real_time");
+    if (flush > 0 && floor > 0 && backend > 0) {
+        std::printf("state flush (%d pictures of %dx%d, %zu bytes): flush/write+fsync = %.2f (target <= 1.5; "
+                    "flush %.2f ms, floor %.2f ms)\n",
+                    kPictures, kSide, kSide, stateFileBytes(), flush / floor, flush * 1e3, floor * 1e3);
+        std::printf("backend write alone: write/write+fsync = %.2f (%.2f ms)\n", backend / floor,
+                    backend * 1e3);
+    }
+    return 0;
+}

@@ -1,0 +1,231 @@
+#include "state/app_storage.h"
+
+#include "common/errors.h"
+#include "platform/platform_channel.h"
+#include "state/state_file.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+namespace cellora {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Runs `work` on the pool; any exception fails the future as it is (QtConcurrent's own wrapper
+// would hide its type).
+template<typename T, typename Work> QFuture<T> runOn(QThreadPool *pool, Work work)
+{
+    return QtConcurrent::run(pool, [work = std::move(work)](QPromise<T> &promise) {
+        try {
+            if constexpr (std::is_void_v<T>)
+                work();
+            else
+                promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+QString messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown storage failure");
+    }
+}
+
+struct OpenedState
+{
+    Json sections = Json::object();
+    bool recovered = false;
+};
+
+Json decode(const QByteArray &bytes)
+{
+    return decodeStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+OpenedState openState(FileStorageBackend &backend)
+{
+    const QString key = QString::fromLatin1(AppStorage::stateKey);
+    // A read failure (the file exists but cannot be read) is not damage: it fails at once.
+    const std::optional<QByteArray> bytes = backend.read(key);
+    if (!bytes)
+        return {};
+    try {
+        return {decode(*bytes), false};
+    } catch (...) {
+        const std::exception_ptr damage = std::current_exception();
+        const std::optional<QByteArray> backup = backend.readBackup(key);
+        if (!backup)
+            std::rethrow_exception(damage);
+        OpenedState opened {decode(*backup), true};
+        backend.preserveCorruptPrimary(key);
+        backend.write(key, *backup);
+        return opened;
+    }
+}
+
+} // namespace
+
+AppStorage::AppStorage(std::shared_ptr<StorageBackend> backend, nlohmann::ordered_json sections,
+                       QObject *parent)
+    : QObject(parent), m_backend(std::move(backend)), m_sections(std::move(sections))
+{
+    if (!m_sections.is_object())
+        m_sections = Json::object();
+    m_io.setMaxThreadCount(1);
+}
+
+AppStorage::~AppStorage()
+{
+    m_io.waitForDone();
+}
+
+QFuture<std::shared_ptr<AppStorage>> AppStorage::open(std::shared_ptr<FileStorageBackend> backend)
+{
+    QFuture<OpenedState> opened
+        = runOn<OpenedState>(QThreadPool::globalInstance(), [backend] { return openState(*backend); });
+    return opened.then(QCoreApplication::instance(), [backend](const OpenedState &state) {
+        auto storage = std::make_shared<AppStorage>(backend, state.sections);
+        if (state.recovered)
+            storage->setLastError({StorageLastError::Kind::RecoveryWarning,
+                                   QString::fromUtf8(StorageRecoveryWarning::text), nullptr});
+        return storage;
+    });
+}
+
+std::optional<nlohmann::ordered_json> AppStorage::section(const std::string &name) const
+{
+    const auto it = m_sections.find(name);
+    if (it == m_sections.end())
+        return std::nullopt;
+    return *it;
+}
+
+void AppStorage::update(const std::string &name, const nlohmann::ordered_json &object)
+{
+    if (!object.is_object())
+        throw ArgumentError("Storage sections must be JSON objects");
+    // The round trip keeps only what the file can hold (a NaN becomes null, for example), so the
+    // memory never differs from what the next open reads back.
+    std::string text = object.dump();
+    Json copy = Json::parse(text);
+    m_sections[name] = std::move(copy);
+    m_encoded[name] = std::move(text);
+    ++m_revision;
+    flush().onFailed([] {});
+}
+
+QFuture<void> AppStorage::flush()
+{
+    auto step = std::make_shared<QPromise<void>>();
+    step->start();
+    QFuture<void> done = step->future();
+    m_steps.push_back(std::move(step));
+    scheduleNextStep();
+    return done;
+}
+
+// Steps start from the event loop, never inside flush(): a burst of updates made in one go
+// is written once, by the first step, with the newest sections.
+void AppStorage::scheduleNextStep()
+{
+    if (m_stepRunning || m_stepScheduled || m_steps.empty())
+        return;
+    m_stepScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_stepScheduled = false;
+            runNextStep();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppStorage::runNextStep()
+{
+    while (!m_stepRunning && !m_steps.empty()) {
+        std::shared_ptr<QPromise<void>> step = std::move(m_steps.front());
+        m_steps.pop_front();
+        const qint64 taken = m_revision;
+        if (taken == m_savedRevision) {
+            step->finish();
+            continue;
+        }
+
+        QByteArray bytes;
+        try {
+            std::vector<std::pair<std::string, std::string_view>> parts;
+            parts.reserve(m_sections.size());
+            for (const auto &[name, section] : m_sections.items()) {
+                auto encoded = m_encoded.find(name);
+                if (encoded == m_encoded.end())
+                    encoded = m_encoded.emplace(name, section.dump()).first;
+                parts.emplace_back(name, encoded->second);
+            }
+            bytes = QByteArray::fromStdString(encodeStateFile(parts));
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            setLastError({StorageLastError::Kind::WriteFailure, messageOf(error), error});
+            step->setException(error);
+            step->finish();
+            continue;
+        }
+
+        m_stepRunning = true;
+        QFuture<void> written = runOn<void>(&m_io, [backend = m_backend, bytes = std::move(bytes)] {
+            backend->write(QString::fromLatin1(stateKey), bytes);
+        });
+        written.then(this, [this, step, taken](QFuture<void> result) {
+            try {
+                result.waitForFinished();
+                m_savedRevision = taken;
+                setLastError({});
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                setLastError({StorageLastError::Kind::WriteFailure, messageOf(error), error});
+                step->setException(error);
+            }
+            step->finish();
+            m_stepRunning = false;
+            runNextStep();
+        });
+    }
+}
+
+void AppStorage::setLastError(StorageLastError error)
+{
+    const bool changed = error.kind != m_lastError.kind || error.message != m_lastError.message;
+    m_lastError = std::move(error);
+    if (changed)
+        Q_EMIT lastErrorChanged();
+}
+
+QFuture<std::shared_ptr<AppStorage>> openNativeStorage(PlatformChannel &host)
+{
+    return host.invoke(QString::fromLatin1(platform::dataDirectory))
+        .then(QCoreApplication::instance(),
+              [](const QVariant &answer) {
+                  const QString directory
+                      = answer.typeId() == QMetaType::QString ? answer.toString() : QString();
+                  if (directory.isEmpty())
+                      throw StateError("No application data directory");
+                  const QString absolute = QFileInfo(directory).absoluteFilePath();
+                  return AppStorage::open(
+                      std::make_shared<FileStorageBackend>(absolute + QStringLiteral("/cellora")));
+              })
+        .unwrap();
+}
+
+} // namespace cellora

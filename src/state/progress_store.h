@@ -1,0 +1,56 @@
+// The single owner of the player's progress: applies the progress rules to the held state and
+// writes every change into the "progress" section of the state file.
+#pragma once
+
+#include "state/progress.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+namespace cellora {
+
+class AppStorage;
+class CurrentDay;
+
+class ProgressStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+
+public:
+    // Reads the "progress" section (the initial state without one), rolled over to the current
+    // day; read again from the storage whenever the day changes. Reading writes nothing.
+    ProgressStore(AppStorage &storage, CurrentDay &day, QObject *parent = nullptr);
+
+    const ProgressState &state() const { return m_state; }
+    // A stored section that fails to read makes the value an error (state() is then initial).
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+    // Stores the current state of a run; the picture moves to the end of "byId".
+    void save(const std::string &id, const PictureProgress &progress);
+    // Records a completed run once per run identifier. Throws ArgumentError "Only complete
+    // pictures can be recorded" for an incomplete record or stars outside 1..3.
+    void recordFinish(const std::string &id, const PictureProgress &progress, bool isDaily, int stars,
+                      const std::string &today);
+    // Starts a fresh run of a known picture, keeping its results.
+    void resetForReplay(const std::string &id);
+    QFuture<void> flush();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void recompute();
+    void setState(ProgressState state);
+
+    AppStorage &m_storage;
+    CurrentDay &m_day;
+    ProgressState m_state;
+    QString m_error;
+};
+
+} // namespace cellora

@@ -1,0 +1,224 @@
+#include "state/storage_backend.h"
+
+#include "state/storage_key.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cellora {
+
+namespace {
+
+void checkKey(const QString &key)
+{
+    validateStorageKey(key.toStdString());
+}
+
+[[noreturn]] void fail(const char *what, const QString &path, int error)
+{
+    throw StorageError(QStringLiteral("Could not %1 %2: %3")
+                           .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error)))
+                           .toStdString());
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    // Closing can report a late write error, so callers that wrote check it.
+    int release()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray localPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The whole file, nullopt when it does not exist; any other failure throws.
+std::optional<QByteArray> readFile(const QString &path)
+{
+    Descriptor fd(::open(localPath(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail("open", path, errno);
+    }
+    QByteArray bytes;
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<qsizetype>(info.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("read", path, errno);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return bytes;
+}
+
+bool exists(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(localPath(path).constData(), &info) == 0;
+}
+
+void writeAll(int fd, const QByteArray &bytes, const QString &path)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", path, errno);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+void syncDirectory(const QString &directory)
+{
+    Descriptor fd(::open(localPath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail("open", directory, errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        fail("flush", directory, errno);
+}
+
+} // namespace
+
+FileStorageBackend::FileStorageBackend(const QString &directory) : m_directory(QDir::cleanPath(directory)) { }
+
+QString FileStorageBackend::pathOf(const QString &key) const
+{
+    return m_directory + QLatin1Char('/') + key;
+}
+
+std::optional<QByteArray> FileStorageBackend::read(const QString &key)
+{
+    checkKey(key);
+    const QString path = pathOf(key);
+    if (auto bytes = readFile(path))
+        return bytes;
+    return readFile(path + QStringLiteral(".bak"));
+}
+
+std::optional<QByteArray> FileStorageBackend::readBackup(const QString &key)
+{
+    checkKey(key);
+    return readFile(pathOf(key) + QStringLiteral(".bak"));
+}
+
+void FileStorageBackend::write(const QString &key, const QByteArray &bytes)
+{
+    checkKey(key);
+    const QString target = pathOf(key);
+    const QString temporary = target + QStringLiteral(".tmp");
+    const QString backup = target + QStringLiteral(".bak");
+    const QString parent = QFileInfo(target).absolutePath();
+    std::error_code created;
+    std::filesystem::create_directories(std::filesystem::path(localPath(parent).toStdString()), created);
+    if (created)
+        fail("create", parent, created.value());
+
+    {
+        Descriptor fd(::open(localPath(temporary).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (fd.get() < 0)
+            fail("create", temporary, errno);
+        try {
+            writeAll(fd.get(), bytes, temporary);
+            if (::fsync(fd.get()) != 0)
+                fail("flush", temporary, errno);
+            if (fd.release() != 0)
+                fail("close", temporary, errno);
+        } catch (...) {
+            ::unlink(localPath(temporary).constData());
+            throw;
+        }
+    }
+
+    // rename() replaces an existing ".bak" in one step, so a complete backup exists throughout.
+    if (::rename(localPath(target).constData(), localPath(backup).constData()) != 0 && errno != ENOENT)
+        fail("back up", target, errno);
+    if (::rename(localPath(temporary).constData(), localPath(target).constData()) != 0)
+        fail("replace", target, errno);
+    syncDirectory(parent);
+}
+
+std::optional<QString> FileStorageBackend::preserveCorruptPrimary(const QString &key)
+{
+    checkKey(key);
+    const QString target = pathOf(key);
+    if (!exists(target))
+        return std::nullopt;
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    // Never replace an earlier damaged copy that happens to share the microsecond.
+    QString suffix;
+    do {
+        suffix = QStringLiteral(".corrupt-") + QString::number(micros++);
+    } while (exists(target + suffix));
+    if (::rename(localPath(target).constData(), localPath(target + suffix).constData()) != 0)
+        fail("move aside", target, errno);
+    syncDirectory(QFileInfo(target).absolutePath());
+    return key + suffix;
+}
+
+std::optional<QByteArray> MemoryStorageBackend::read(const QString &key)
+{
+    checkKey(key);
+    std::lock_guard lock(m_mutex);
+    const auto it = m_files.find(key);
+    if (it == m_files.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void MemoryStorageBackend::write(const QString &key, const QByteArray &bytes)
+{
+    checkKey(key);
+    std::lock_guard lock(m_mutex);
+    m_files[key] = bytes;
+}
+
+} // namespace cellora

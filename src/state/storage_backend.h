@@ -1,0 +1,69 @@
+// Byte stores addressed by storage keys: the data directory on disk (with crash-safe writes and a
+// backup of the previous content) and an in-memory store for tests and the start-up default.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace cellora {
+
+// A read or write that the file system refused; the message names the key and the reason.
+class StorageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every operation checks its key with validateStorageKey before anything else and is safe to
+// call from any thread. Operations block: callers run them off the interface thread.
+class StorageBackend
+{
+public:
+    virtual ~StorageBackend() = default;
+    // The stored bytes, or nullopt when nothing is stored under the key.
+    virtual std::optional<QByteArray> read(const QString &key) = 0;
+    virtual void write(const QString &key, const QByteArray &bytes) = 0;
+};
+
+class FileStorageBackend final : public StorageBackend
+{
+public:
+    // `directory` must be absolute; it is created by the first write.
+    explicit FileStorageBackend(const QString &directory);
+
+    QString directory() const { return m_directory; }
+    QString pathOf(const QString &key) const;
+
+    // The file, or when it is missing its ".bak" (a write interrupted between its renames).
+    // A ".tmp" is never read.
+    std::optional<QByteArray> read(const QString &key) override;
+    // Writes key.tmp and flushes it to the disk, moves the current file to key.bak, renames
+    // key.tmp into place and flushes the directory. At every moment either the file or its
+    // ".bak" holds a complete earlier content.
+    void write(const QString &key, const QByteArray &bytes) override;
+    std::optional<QByteArray> readBackup(const QString &key);
+    // Moves the file aside as key + ".corrupt-" + microseconds since the epoch. Returns that
+    // key, or nullopt when there was no file.
+    std::optional<QString> preserveCorruptPrimary(const QString &key);
+
+private:
+    QString m_directory;
+};
+
+class MemoryStorageBackend final : public StorageBackend
+{
+public:
+    std::optional<QByteArray> read(const QString &key) override;
+    void write(const QString &key, const QByteArray &bytes) override;
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, QByteArray> m_files;
+};
+
+} // namespace cellora

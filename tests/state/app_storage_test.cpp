@@ -1,0 +1,316 @@
+#include "state/app_storage.h"
+
+#include "../platform/await_future.h"
+#include "../platform/fake_host.h"
+#include "common/errors.h"
+#include "counting_backend.h"
+#include "dir_snapshot.h"
+#include "state/state_file.h"
+#include "state_test_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace cellora {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using cellora::testing::await;
+using test::readAll;
+using test::snapshot;
+using test::writeAll;
+
+Json sectionsOfWrite(const QByteArray &bytes)
+{
+    return decodeStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// Lets queued write steps and their continuations run.
+void settle()
+{
+    QTest::qWait(50);
+}
+
+class AppStorageChainTest : public ::testing::Test
+{
+protected:
+    // Steps start and continue from the event loop, so it keeps running while we wait.
+    bool writeEntered()
+    {
+        return QTest::qWaitFor([&] { return m_backend->waitUntilWriteEntered(0); }, 5000);
+    }
+
+    std::shared_ptr<test::CountingBackend> m_backend = std::make_shared<test::CountingBackend>();
+    AppStorage m_storage {m_backend};
+};
+
+TEST_F(AppStorageChainTest, BurstOfUpdatesWritesOnceWithTheLastState)
+{
+    for (int i = 1; i <= 10; ++i)
+        m_storage.update("progress-like", {{"n", i}});
+    EXPECT_EQ(m_storage.revision(), 10);
+    await(m_storage.flush());
+
+    ASSERT_EQ(m_backend->writes().size(), 1u);
+    EXPECT_EQ(sectionsOfWrite(m_backend->writes()[0]), Json({{"progress-like", {{"n", 10}}}}));
+    EXPECT_EQ(m_storage.savedRevision(), 10);
+}
+
+TEST_F(AppStorageChainTest, FlushWithNothingChangedWritesNothingAndCompletes)
+{
+    const QFuture<void> done = m_storage.flush();
+    EXPECT_NO_THROW(await(done));
+    EXPECT_TRUE(m_backend->writes().empty());
+
+    m_storage.update("a", {{"x", 1}});
+    await(m_storage.flush());
+    EXPECT_NO_THROW(await(m_storage.flush()));
+    EXPECT_EQ(m_backend->writes().size(), 1u);
+}
+
+TEST_F(AppStorageChainTest, FailedWriteKeepsTheDataAndTheNextWriteClearsTheError)
+{
+    QSignalSpy errorChanges(&m_storage, &AppStorage::lastErrorChanged);
+    m_backend->setFailing(true);
+    m_storage.update("settings", {{"sparkle", false}, {"numbers", true}, {"language", nullptr}});
+    EXPECT_THROW(await(m_storage.flush()), StorageError);
+
+    EXPECT_TRUE(m_storage.lastError().isWriteFailure());
+    EXPECT_TRUE(m_storage.writeFailed());
+    EXPECT_THAT(m_storage.lastErrorText().toStdString(), ::testing::HasSubstr("No space left"));
+    EXPECT_EQ(m_storage.section("settings"),
+              Json({{"sparkle", false}, {"numbers", true}, {"language", nullptr}}));
+    EXPECT_EQ(m_storage.savedRevision(), 0);
+    EXPECT_EQ(errorChanges.count(), 1);
+
+    // A failed step does not block the chain: the next one writes everything held in memory.
+    m_backend->setFailing(false);
+    m_storage.update("other", {{"y", 2}});
+    await(m_storage.flush());
+    EXPECT_TRUE(m_storage.lastError().isNone());
+    EXPECT_EQ(errorChanges.count(), 2);
+    ASSERT_EQ(m_backend->writes().size(), 1u);
+    EXPECT_EQ(sectionsOfWrite(m_backend->writes()[0]).size(), 2u);
+}
+
+TEST_F(AppStorageChainTest, RetryFlushAloneWritesTheFailedData)
+{
+    m_backend->setFailing(true);
+    m_storage.update("a", {{"x", 1}});
+    settle();
+    ASSERT_TRUE(m_storage.writeFailed());
+
+    m_backend->setFailing(false);
+    await(m_storage.flush());
+    EXPECT_FALSE(m_storage.writeFailed());
+    ASSERT_EQ(m_backend->writes().size(), 1u);
+}
+
+TEST_F(AppStorageChainTest, WritesNeverOverlapAndALaterStepReadsTheNewestSections)
+{
+    m_backend->hold(true);
+    m_storage.update("a", {{"n", 1}});
+    ASSERT_TRUE(writeEntered());
+
+    // While the first write is in progress, more changes arrive.
+    m_storage.update("a", {{"n", 2}});
+    m_storage.update("a", {{"n", 3}});
+    const QFuture<void> last = m_storage.flush();
+    m_backend->releaseOne();
+    ASSERT_TRUE(writeEntered());
+    m_backend->releaseOne();
+    await(last);
+
+    const auto writes = m_backend->writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(sectionsOfWrite(writes[0])["a"]["n"], 1);
+    EXPECT_EQ(sectionsOfWrite(writes[1])["a"]["n"], 3);
+    EXPECT_EQ(m_backend->maxConcurrentWrites(), 1);
+    EXPECT_EQ(m_storage.savedRevision(), 3);
+}
+
+TEST_F(AppStorageChainTest, UpdateStoresAJsonCopyOfObjectsOnly)
+{
+    Json value = {{"ratio", std::nan("")}, {"list", {1, 2}}};
+    m_storage.update("a", value);
+    value["list"].push_back(3);
+    EXPECT_EQ(m_storage.section("a"), Json({{"ratio", nullptr}, {"list", {1, 2}}}));
+    EXPECT_EQ(m_storage.section("missing"), std::nullopt);
+
+    EXPECT_THROW(m_storage.update("a", Json::array()), ArgumentError);
+    EXPECT_THROW(m_storage.update("a", Json({{"bad", "\xff"}})), std::exception);
+    EXPECT_EQ(m_storage.revision(), 1);
+    EXPECT_EQ(m_storage.section("a"), Json({{"ratio", nullptr}, {"list", {1, 2}}}));
+}
+
+// Opening from a real folder.
+class AppStorageOpenTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return m_dir.path() + "/" + name; }
+
+    std::shared_ptr<AppStorage> open()
+    {
+        return await(AppStorage::open(std::make_shared<FileStorageBackend>(m_dir.path())));
+    }
+
+    static QByteArray fileWith(const Json &sections)
+    {
+        return QByteArray::fromStdString(encodeStateFile(sections));
+    }
+
+    QTemporaryDir m_dir;
+    const QByteArray m_good
+        = fileWith({{"settings", {{"sparkle", false}, {"numbers", true}, {"language", "de"}}}});
+    const QByteArray m_older
+        = fileWith({{"settings", {{"sparkle", true}, {"numbers", false}, {"language", nullptr}}}});
+};
+
+TEST_F(AppStorageOpenTest, MissingFileOpensEmptyAndWritesNothing)
+{
+    const auto storage = open();
+    EXPECT_TRUE(storage->sections().empty());
+    EXPECT_TRUE(storage->lastError().isNone());
+    settle();
+    EXPECT_TRUE(snapshot(m_dir.path()).empty());
+}
+
+TEST_F(AppStorageOpenTest, GoodFileOpensWithItsSections)
+{
+    writeAll(path("state.json"), m_good);
+    writeAll(path("state.json.bak"), m_older);
+    const auto storage = open();
+    EXPECT_EQ(storage->section("settings"), sectionsOfWrite(m_good)["settings"]);
+    EXPECT_TRUE(storage->lastError().isNone());
+    EXPECT_EQ(storage->revision(), 0);
+}
+
+TEST_F(AppStorageOpenTest, OnlyTheBackupLeftOpensFromItWithoutWarningOrRewrite)
+{
+    writeAll(path("state.json.bak"), m_older);
+    const auto before = snapshot(m_dir.path());
+    const auto storage = open();
+    EXPECT_EQ(storage->section("settings"), sectionsOfWrite(m_older)["settings"]);
+    EXPECT_TRUE(storage->lastError().isNone());
+    settle();
+    EXPECT_EQ(snapshot(m_dir.path()), before);
+}
+
+TEST_F(AppStorageOpenTest, DamagedFileIsRecoveredFromTheBackup)
+{
+    const QByteArray damaged[] = {
+        "{\"version\":1,\"sections\":{\"settings\":", // cut short
+        fileWith(Json::object()).replace("\"version\":1", "\"version\":2"),
+        fileWith({{"settings", {{"sparkle", "yes"}, {"numbers", true}}}}),
+        QByteArray("{\"version\":1,\"sections\":{\"a\":{\"t\":\"\xff\"}}}"),
+        QByteArray(),
+    };
+    for (const QByteArray &bytes : damaged) {
+        SCOPED_TRACE(bytes.toStdString());
+        QTemporaryDir dir;
+        m_dir.swap(dir);
+        writeAll(path("state.json"), bytes);
+        writeAll(path("state.json.bak"), m_older);
+
+        const auto storage = open();
+        EXPECT_EQ(storage->section("settings"), sectionsOfWrite(m_older)["settings"]);
+        EXPECT_TRUE(storage->lastError().isRecoveryWarning());
+        EXPECT_TRUE(storage->recovered());
+        EXPECT_EQ(storage->lastErrorText(),
+                  "The latest save was damaged. Your previous complete save was recovered.");
+
+        const auto files = snapshot(m_dir.path());
+        EXPECT_EQ(files.at("state.json"), m_older.toStdString());
+        EXPECT_EQ(files.at("state.json.bak"), m_older.toStdString());
+        const auto corrupt = std::find_if(files.begin(), files.end(), [](const auto &f) {
+            return f.first.rfind("state.json.corrupt-", 0) == 0;
+        });
+        ASSERT_NE(corrupt, files.end());
+        EXPECT_EQ(corrupt->second, bytes.toStdString());
+        EXPECT_EQ(files.size(), 3u);
+    }
+}
+
+TEST_F(AppStorageOpenTest, RecoveryWarningLastsUntilTheNextSuccessfulWrite)
+{
+    writeAll(path("state.json"), "garbage");
+    writeAll(path("state.json.bak"), m_older);
+    const auto storage = open();
+    ASSERT_TRUE(storage->recovered());
+    QSignalSpy changes(storage.get(), &AppStorage::lastErrorChanged);
+    storage->update("b", {{"x", 1}});
+    await(storage->flush());
+    EXPECT_TRUE(storage->lastError().isNone());
+    EXPECT_EQ(changes.count(), 1);
+    // The restored save is now the backup of the new one.
+    EXPECT_EQ(readAll(path("state.json.bak")), m_older);
+}
+
+TEST_F(AppStorageOpenTest, DamageWithoutAGoodBackupFailsAndMovesNothing)
+{
+    const struct
+    {
+        const char *primary;
+        const char *backup; // nullptr: no backup
+        const char *error;
+    } cases[] = {
+        {"not json", "also not json", "Unsupported saved data"},
+        {"not json", R"({"version":1,"sections":{"settings":{"sparkle":1,"numbers":true}}})",
+         "Invalid saved settings"},
+        {R"({"version":2,"sections":{}})", nullptr, "Unsupported saved data"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.primary);
+        QTemporaryDir dir;
+        m_dir.swap(dir);
+        writeAll(path("state.json"), c.primary);
+        if (c.backup != nullptr)
+            writeAll(path("state.json.bak"), c.backup);
+        const auto before = snapshot(m_dir.path());
+        EXPECT_EQ(test::thrownMessage<FormatError>([&] { open(); }), c.error);
+        EXPECT_EQ(snapshot(m_dir.path()), before);
+    }
+}
+
+TEST_F(AppStorageOpenTest, UnreadableFileFailsWithoutTryingTheBackup)
+{
+    QDir().mkpath(path("state.json"));
+    writeAll(path("state.json.bak"), m_older);
+    const auto before = snapshot(m_dir.path());
+    EXPECT_THROW(open(), StorageError);
+    EXPECT_EQ(snapshot(m_dir.path()), before);
+}
+
+TEST(OpenNativeStorageTest, HostWithoutADirectoryFails)
+{
+    testing::FakeHost host;
+    for (const QVariant &answer : {QVariant(), QVariant(QString()), QVariant(42)}) {
+        SCOPED_TRACE(answer.toString().toStdString());
+        host.answer(platform::dataDirectory, answer);
+        EXPECT_EQ(test::thrownMessage<StateError>([&] { await(openNativeStorage(host)); }),
+                  "No application data directory");
+    }
+    host.fail(platform::dataDirectory, "channel gone");
+    EXPECT_EQ(test::thrownMessage<PlatformError>([&] { await(openNativeStorage(host)); }), "channel gone");
+}
+
+TEST(OpenNativeStorageTest, OpensTheCelloraFolderAndCreatesItOnTheFirstWrite)
+{
+    QTemporaryDir dir;
+    testing::FakeHost host;
+    host.answer(platform::dataDirectory, dir.path());
+    const auto storage = await(openNativeStorage(host));
+    EXPECT_EQ(host.callCount(platform::dataDirectory), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/cellora"));
+
+    storage->update("a", {{"x", 1}});
+    await(storage->flush());
+    EXPECT_EQ(sectionsOfWrite(readAll(dir.path() + "/cellora/state.json")), Json({{"a", {{"x", 1}}}}));
+}
+
+} // namespace
+} // namespace cellora

@@ -1,0 +1,97 @@
+#include "../platform/await_future.h"
+#include "crash_state.h"
+#include "dir_snapshot.h"
+#include "state/app_storage.h"
+#include "state/state_file.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+namespace cellora {
+namespace {
+
+using cellora::testing::await;
+
+constexpr int kKills = 200;
+
+// The highest save number the child reported as complete, or `fallback` when it reported none.
+std::int64_t lastReported(const QByteArray &output, std::int64_t fallback, bool *openFailed)
+{
+    std::int64_t last = fallback;
+    static const QRegularExpression line(QStringLiteral("^(opened|saved) (-?\\d+)$"));
+    for (const QByteArray &raw : output.split('\n')) {
+        if (raw.startsWith("open-failed") || raw.startsWith("write-failed"))
+            *openFailed = true;
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(raw));
+        if (match.hasMatch())
+            last = std::max<std::int64_t>(last, match.captured(2).toLongLong());
+    }
+    return last;
+}
+
+TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/cellora";
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMs(0, 40);
+
+    std::int64_t known = 0; // the save number on disk after the previous kill
+    int killedWhileSaving = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        QProcess child;
+        child.start(QStringLiteral(CELLORA_CRASH_CHILD), {data});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        // Process start-up takes longer than many saves; the random moment is counted from
+        // the first report, so that the kills land while saving.
+        QByteArray output;
+        while (!output.contains('\n') && child.waitForReadyRead(5000))
+            output += child.readAllStandardOutput();
+        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(5000));
+        output += child.readAllStandardOutput();
+
+        bool failed = false;
+        const std::int64_t reported = lastReported(output, known, &failed);
+        ASSERT_FALSE(failed) << child.readAllStandardError().toStdString();
+        killedWhileSaving += reported > known ? 1 : 0;
+
+        // The folder opens, without recovery, to the last reported save or the one in flight.
+        const auto storage = await(AppStorage::open(std::make_shared<FileStorageBackend>(data)));
+        EXPECT_FALSE(storage->recovered());
+        const std::optional<nlohmann::ordered_json> section = storage->section(test::kCrashSection);
+        const std::int64_t n = section ? test::crashNumber(*section).value_or(-1) : 0;
+        ASSERT_TRUE(n == reported || n == reported + 1) << "on disk " << n << ", reported " << reported;
+
+        // From the second save on there is always a complete backup one save behind (or, when
+        // the kill fell between the two renames, the backup is all there is).
+        if (n >= 2) {
+            FileStorageBackend backend(data);
+            const std::optional<QByteArray> backup = backend.readBackup("state.json");
+            ASSERT_TRUE(backup.has_value());
+            const auto sections = decodeStateFile(backup->toStdString());
+            const std::int64_t b = test::crashNumber(sections.at(test::kCrashSection)).value_or(-1);
+            EXPECT_TRUE(b == n - 1 || b == n) << "backup " << b << ", state " << n;
+        }
+        known = n;
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    // The kills must actually land during saving, or the test proves nothing.
+    EXPECT_GT(known, kKills);
+    EXPECT_GT(killedWhileSaving, kKills / 2);
+    RecordProperty("saves", static_cast<int>(known));
+}
+
+} // namespace
+} // namespace cellora
