@@ -17,6 +17,15 @@ ProgressEntry *find(ProgressState &state, const std::string &id)
     return it == state.byId.end() ? nullptr : &*it;
 }
 
+// The state file is read strictly: one record it cannot read back makes the whole file count
+// as damaged at the next start, and one more save would put it into the backup too, losing
+// every painting. So a record is stored only if it reads back; otherwise the reading's
+// FormatError reaches the caller and nothing changes.
+void requireReadable(const PictureProgress &record)
+{
+    pictureProgressFromJson(toJson(record));
+}
+
 } // namespace
 
 ProgressState rollover(const ProgressState &state, const std::string &today)
@@ -46,6 +55,7 @@ ProgressState applySave(const ProgressState &state, const std::string &id, const
         if (previous->finishedRunId)
             record.finishedRunId = previous->finishedRunId;
     }
+    requireReadable(record);
 
     ProgressState next;
     next.byId.reserve(state.byId.size() + 1);
@@ -92,6 +102,7 @@ std::optional<ProgressState> applyFinish(const ProgressState &state, const std::
     record.lastMistakes = progress.mistakes;
     record.lastTimeMs = progress.elapsedMs;
     record.lastScore = progress.score;
+    requireReadable(record);
 
     // Day keys sort as text in date order, so "before today" is a plain string comparison.
     if (isDaily && (!next.dailyDoneOn || *next.dailyDoneOn < today)) {

@@ -14,11 +14,12 @@ namespace cellora {
 ProgressState rollover(const ProgressState &state, const std::string &today);
 
 // Stores the run under `id`, keeping the picture's best and last results, and moves it last.
+// Throws FormatError (the reading's message) for a record the state file could not read back.
 ProgressState applySave(const ProgressState &state, const std::string &id, const PictureProgress &progress);
 
 // Records a complete run. nullopt: this run's finish is already recorded (nothing changes).
 // Throws ArgumentError "Only complete pictures can be recorded" for an incomplete record or
-// stars outside 1..3.
+// stars outside 1..3, and FormatError for a record the state file could not read back.
 std::optional<ProgressState> applyFinish(const ProgressState &state, const std::string &id,
                                          const PictureProgress &progress, bool isDaily, int stars,
                                          const std::string &today);

@@ -152,6 +152,21 @@ TEST(ProgressRulesTest, OnlyCompleteRunsWithOneToThreeStarsCanBeRecorded)
     }
 }
 
+TEST(ProgressRulesTest, RecordsTheStateFileCouldNotReadBackAreRefused)
+{
+    // Stored, such a record would make the next start treat the whole file as damaged.
+    PictureProgress badColour = partialRun("r1");
+    badColour.selected = 40;
+    PictureProgress badMask = completeRun("r2", 1000, 5);
+    badMask.painted[4] = 2;
+    const ProgressState before = applySave({}, "owl", partialRun("r0"));
+
+    EXPECT_EQ(thrownMessage<FormatError>([&] { applySave(before, "fox", badColour); }),
+              "Invalid progress selected");
+    EXPECT_EQ(thrownMessage<FormatError>([&] { applyFinish(before, "fox", badMask, false, 2, "2026-03-07"); }),
+              "Invalid progress mask");
+}
+
 TEST(ProgressRulesTest, DailyStreakBonusAndDayCounts)
 {
     const struct
