@@ -1,11 +1,11 @@
 // Cost of a gameplay count on a full 100-row table, against one lookup of the activity name in
 // the activity set (the least any count must do).
 #include "analytics/counters.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -52,37 +52,19 @@ void BM_ActionOnFullTable(benchmark::State &state)
 BENCHMARK(BM_ActivityLookupFloor);
 BENCHMARK(BM_ActionOnFullTable);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    cellora::bench::Reporter reporter;
+    if (const int status = cellora::bench::runBenchmarks(argc, argv, reporter); status != 0)
+        return status;
 
-    const auto floor = reporter.times.find("BM_ActivityLookupFloor");
-    const auto action = reporter.times.find("BM_ActionOnFullTable");
-    if (floor != reporter.times.end() && action != reporter.times.end() && floor->second > 0) {
+    const auto floor = reporter.last("BM_ActivityLookupFloor");
+    const auto action = reporter.last("BM_ActionOnFullTable");
+    if (floor && action && floor->real > 0) {
         std::printf("counters action on a full table: %.0f ns = %.1f x one activity lookup (%.1f ns)\n",
-                    action->second * 1e9, action->second / floor->second, floor->second * 1e9);
+                    action->real * 1e9, action->real / floor->real, floor->real * 1e9);
     }
     return 0;
 }

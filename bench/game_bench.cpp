@@ -1,13 +1,13 @@
 // Painting-engine costs on the largest picture (512 x 512), against a 60 Hz frame and against
 // copying one cell mask in the same run.
 #include "analytics/counters.h"
+#include "bench_support.h"
 #include "game/paint_controller.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kSide = 512;
 constexpr std::size_t kCells = static_cast<std::size_t>(kSide) * kSide;
-constexpr double kFrameNs = 1e9 / 60.0;
+constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // colours = 1: one region covering the picture. Otherwise 64 x 64 blocks cycling through the palette.
 std::shared_ptr<const PixPicture> makePicture(int colours)
@@ -159,57 +159,32 @@ BENCHMARK(BM_DiagonalDrag1000Moves)->UseRealTime();
 BENCHMARK(BM_BucketFillWholePicture)->UseRealTime();
 BENCHMARK(BM_RestoreFullRecord)->UseRealTime();
 
-struct Times
-{
-    double realNs;
-    double cpuNs;
-};
-
-// Keeps each benchmark's times per iteration for the summary. On a shared machine the wall
-// time grows with the load, so the summary gives the CPU time beside it.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                const double n = static_cast<double>(run.iterations);
-                times[run.benchmark_name()]
-                    = {run.real_accumulated_time * 1e9 / n, run.cpu_accumulated_time * 1e9 / n};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, Times> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::Reporter reporter;
+    if (const int status = bench::runBenchmarks(argc, argv, reporter); status != 0)
+        return status;
 
-    const auto floor = reporter.times.find("BM_FloorMemcpyMask/real_time");
-    if (floor == reporter.times.end())
+    // On a shared machine the wall time grows with the load, so the summary gives the CPU time
+    // beside it.
+    const std::string floorName = "BM_FloorMemcpyMask/real_time";
+    const auto floor = reporter.last(floorName);
+    if (!floor)
         return 0;
-    const Times &f = floor->second;
+    const bench::RunTime &f = *floor;
     std::printf("\nfloor: memcpy of the %zu-byte cell mask = %.1f us wall, %.1f us cpu\n", kCells,
-                f.realNs / 1e3, f.cpuNs / 1e3);
+                f.real * 1e6, f.cpu * 1e6);
     std::printf("%-36s %12s %12s %12s %12s %10s %10s\n", "", "wall us", "cpu us", "wall %frame", "cpu %frame",
                 "wall/floor", "cpu/floor");
-    for (const auto &[name, t] : reporter.times) {
-        if (name == floor->first)
+    for (const std::string &name : reporter.names()) {
+        if (name == floorName)
             continue;
-        std::printf("%-36s %12.1f %12.1f %12.3f %12.3f %10.2f %10.2f\n", name.c_str(), t.realNs / 1e3,
-                    t.cpuNs / 1e3, 100.0 * t.realNs / kFrameNs, 100.0 * t.cpuNs / kFrameNs,
-                    t.realNs / f.realNs, t.cpuNs / f.cpuNs);
+        const bench::RunTime t = *reporter.last(name);
+        std::printf("%-36s %12.1f %12.1f %12.3f %12.3f %10.2f %10.2f\n", name.c_str(), t.real * 1e6,
+                    t.cpu * 1e6, 100.0 * t.real / kFrameSeconds, 100.0 * t.cpu / kFrameSeconds,
+                    t.real / f.real, t.cpu / f.cpu);
     }
     return 0;
 }

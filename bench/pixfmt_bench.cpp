@@ -1,12 +1,12 @@
 // Speed of the picture parser against copying the same bytes, for the largest picture the
 // format allows (512 x 512 cells, 64 frames) and for a typical 32 x 32 picture.
+#include "bench_support.h"
 #include "pixfmt/parser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -91,54 +91,26 @@ BENCHMARK(BM_ParseLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyTypical)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseTypical)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()]
-                    = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                       run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    struct Time
-    {
-        double real = 0;
-        double cpu = 0;
-    };
-    std::map<std::string, Time> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    cellora::bench::Reporter reporter;
+    if (const int status = cellora::bench::runBenchmarks(argc, argv, reporter); status != 0)
+        return status;
 
     // Wall-clock time is the figure that counts; CPU time is printed beside it because the
     // machine may be shared, which stretches wall-clock time of both runs unevenly.
     const auto ratio = [&reporter](const char *size, const char *parseName, const char *copyName,
                                    std::size_t bytes) {
-        const auto parsed = reporter.times.find(parseName);
-        const auto copied = reporter.times.find(copyName);
-        if (parsed == reporter.times.end() || copied == reporter.times.end() || copied->second.real <= 0
-            || copied->second.cpu <= 0)
+        const auto parsed = reporter.last(parseName);
+        const auto copied = reporter.last(copyName);
+        if (!parsed || !copied || copied->real <= 0 || copied->cpu <= 0)
             return;
         std::printf(
             "pixfmt %s (%zu bytes): parse/memcpy = %.2f (cpu time %.2f); parse %.1f MB/s, memcpy %.1f MB/s\n",
-            size, bytes, parsed->second.real / copied->second.real, parsed->second.cpu / copied->second.cpu,
-            static_cast<double>(bytes) / parsed->second.real / 1e6,
-            static_cast<double>(bytes) / copied->second.real / 1e6);
+            size, bytes, parsed->real / copied->real, parsed->cpu / copied->cpu,
+            static_cast<double>(bytes) / parsed->real / 1e6, static_cast<double>(bytes) / copied->real / 1e6);
     };
     ratio("512x512x64", "BM_ParseLargest", "BM_MemcpyLargest", largest().size());
     ratio("32x32", "BM_ParseTypical", "BM_MemcpyTypical", typical().size());

@@ -1,5 +1,6 @@
 // Flushing the state file with 20 in-progress 512 x 512 pictures, against writing and flushing
 // the same number of bytes to a file (the floor: what any crash-safe save must at least do).
+#include "bench_support.h"
 #include "state/app_storage.h"
 #include "state/progress.h"
 #include "state/state_file.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,49 +125,24 @@ BENCHMARK(BM_WriteAndSyncFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackendWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Flush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the time per iteration of every run, so the summary can use the median over
-// --benchmark_repetitions.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                samples[run.run_name.str()].push_back(run.real_accumulated_time
-                                                      / static_cast<double>(run.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double median(const std::string &name) const
-    {
-        const auto it = samples.find(name);
-        if (it == samples.end() || it->second.empty())
-            return 0;
-        std::vector<double> sorted = it->second;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> samples;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    cellora::bench::Reporter reporter;
+    if (const int status = cellora::bench::runBenchmarks(argc, argv, reporter); status != 0)
+        return status;
 
-    const double flush = reporter.median("BM_Flush/real_time");
-    const double floor = reporter.median("BM_WriteAndSyncFloor/real_time");
-    const double backend = reporter.median("BM_BackendWrite/real_time");
+    // The wall time's median over --benchmark_repetitions, so one slow fsync does not set the
+    // ratio; 0 if the benchmark did not run.
+    const auto medianWall = [&reporter](const char *name) {
+        const auto time = reporter.median(name);
+        return time ? time->real : 0.0;
+    };
+    const double flush = medianWall("BM_Flush/real_time");
+    const double floor = medianWall("BM_WriteAndSyncFloor/real_time");
+    const double backend = medianWall("BM_BackendWrite/real_time");
     if (flush > 0 && floor > 0 && backend > 0) {
         std::printf("state flush (%d pictures of %dx%d, %zu bytes): flush/write+fsync = %.2f (target <= 1.5; "
                     "flush %.2f ms, floor %.2f ms)\n",

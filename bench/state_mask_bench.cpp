@@ -1,13 +1,13 @@
 // Speed of the saved-mask codec on a 512 x 512 grid against copying the same bytes: a typical
 // half-painted mask, alternating bytes (the plain-base64 case) and runs of three (the case where
 // the run list is built to the end and then abandoned).
+#include "bench_support.h"
 #include "state/mask.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,46 +126,31 @@ BENCHMARK(BM_DecodeAlternating)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeRunsOfThree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeRunsOfThree)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's CPU time per iteration (steadier than wall time on a shared machine) so that the ratios
-// can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    cellora::bench::Reporter reporter;
+    if (const int status = cellora::bench::runBenchmarks(argc, argv, reporter); status != 0)
+        return status;
 
-    const auto floor = reporter.times.find("BM_Memcpy");
-    if (floor == reporter.times.end() || floor->second <= 0)
+    // CPU time per iteration: steadier than wall time on a shared machine. 0 if the benchmark did
+    // not run.
+    const auto cpuTime = [&reporter](const std::string &name) {
+        const auto time = reporter.last(name);
+        return time ? time->cpu : 0.0;
+    };
+    const double floor = cpuTime("BM_Memcpy");
+    if (floor <= 0)
         return 0;
     const double megabytes = static_cast<double>(kCells) / 1e6;
-    std::printf("\n512 x 512 mask (%zu bytes); memcpy floor %.0f MB/s\n", kCells, megabytes / floor->second);
+    std::printf("\n512 x 512 mask (%zu bytes); memcpy floor %.0f MB/s\n", kCells, megabytes / floor);
     for (const char *name : {"EncodeHalfPainted", "DecodeHalfPainted", "EncodeAlternating",
                              "DecodeAlternating", "EncodeRunsOfThree", "DecodeRunsOfThree"}) {
-        const auto it = reporter.times.find(std::string("BM_") + name);
-        if (it == reporter.times.end() || it->second <= 0)
+        const double time = cpuTime(std::string("BM_") + name);
+        if (time <= 0)
             continue;
-        std::printf("%-18s %8.0f MB/s  %6.1f x the memcpy time\n", name, megabytes / it->second,
-                    it->second / floor->second);
+        std::printf("%-18s %8.0f MB/s  %6.1f x the memcpy time\n", name, megabytes / time, time / floor);
     }
     return 0;
 }

@@ -40,16 +40,17 @@ int main(int argc, char **argv)
     // The saved state opens before anything that reads it exists, and stays open for the
     // program's life; destroying it waits for a write in progress.
     std::shared_ptr<cellora::AppStorage> storage;
-    QFuture<void> storageOpened =
-            cellora::openNativeStorage(host)
-                    .then(&app, [&storage](std::shared_ptr<cellora::AppStorage> opened) {
+    QFuture<void> storageOpened
+        = cellora::openNativeStorage(host)
+              .then(&app,
+                    [&storage](std::shared_ptr<cellora::AppStorage> opened) {
                         storage = std::move(opened);
                         if (storage->recovered())
                             qWarning("cellora: %s", qPrintable(storage->lastErrorText()));
                     })
-                    .onFailed(&app, [](const std::exception &e) {
-                        qWarning("cellora: the saved state could not be opened: %s", e.what());
-                    });
+              .onFailed(&app, [](const std::exception &e) {
+                  qWarning("cellora: the saved state could not be opened: %s", e.what());
+              });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&storage] {
         if (storage)
             cellora::waitInEventLoop(storage->flush());

@@ -59,13 +59,12 @@ void captureWhenSettled(QQuickWindow *window, const QString &path, QFuture<void>
         pending->framed = true;
         captureIfReady();
     });
-    settled.then(window, [pending, captureIfReady] {
+    // A start-up job that failed has settled too.
+    const auto markSettled = [pending, captureIfReady] {
         pending->settled = true;
         captureIfReady();
-    }).onFailed(window, [pending, captureIfReady] {
-        pending->settled = true;
-        captureIfReady();
-    });
+    };
+    settled.then(window, markSettled).onFailed(window, markSettled);
 }
 
 void waitInEventLoop(QFuture<void> future)

@@ -13,7 +13,7 @@ namespace cellora {
 struct StartupOptions
 {
     QString screenshotPath; // --screenshot FILE: render the settled first screen into FILE and quit
-    QString dataDirectory;  // --data-dir DIR: keep saved data under DIR instead of the user's folder
+    QString dataDirectory; // --data-dir DIR: keep saved data under DIR instead of the user's folder
 };
 
 // Parses the arguments (the first one is the program). On a mistake returns nothing and puts

@@ -25,7 +25,7 @@ public:
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(std::int64_t startMs = 0) : m_now(startMs) {}
+    explicit ManualClock(std::int64_t startMs = 0) : m_now(startMs) { }
     std::int64_t nowMs() const override { return m_now; }
     void set(std::int64_t ms) { m_now = ms; }
     void advance(std::int64_t ms) { m_now += ms; }
@@ -38,7 +38,7 @@ private:
 class Stopwatch
 {
 public:
-    explicit Stopwatch(const Clock &clock) : m_clock(&clock) {}
+    explicit Stopwatch(const Clock &clock) : m_clock(&clock) { }
     void start();
     void stop();
     bool isRunning() const { return m_running; }

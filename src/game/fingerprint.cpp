@@ -17,7 +17,7 @@ std::uint32_t mix(std::uint32_t hash, std::uint32_t unit)
 std::string pictureFingerprint(const PixPicture &picture)
 {
     std::string text = std::to_string(picture.width()) + "," + std::to_string(picture.height()) + ","
-                       + std::to_string(picture.par) + ",";
+        + std::to_string(picture.par) + ",";
     for (const auto &entry : picture.palette)
         text += entry;
     text += ":";

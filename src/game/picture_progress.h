@@ -11,7 +11,7 @@ namespace cellora {
 struct PictureProgress
 {
     std::vector<std::uint8_t> painted; // per cell: 1 = painted with its right colour
-    std::vector<std::uint8_t> wrong;   // per cell: wrongly used palette index, 255 = none
+    std::vector<std::uint8_t> wrong; // per cell: wrongly used palette index, 255 = none
     std::int64_t score = 0;
     std::int64_t combo = 0;
     std::int64_t mistakes = 0;
@@ -20,7 +20,7 @@ struct PictureProgress
     std::int64_t selected = 0;
     std::int64_t cellsDone = 0;
     std::int64_t cellCount = 0;
-    std::optional<double> viewScale;   // none = fit the picture
+    std::optional<double> viewScale; // none = fit the picture
     std::optional<double> viewOffsetX;
     std::optional<double> viewOffsetY;
     std::optional<std::string> fingerprint;

@@ -24,8 +24,8 @@ struct PixPicture
     std::string id;
     std::string title;
     std::vector<std::string> palette; // entries exactly as written, "#RRGGBB" in either case
-    std::vector<PixFrame> frames;     // 1..240, all of the same size
-    std::int64_t par = 0;             // par time in whole seconds
+    std::vector<PixFrame> frames; // 1..240, all of the same size
+    std::int64_t par = 0; // par time in whole seconds
     int fps = 0;
 
     // Derived from the first frame on each call (the frame that is painted).

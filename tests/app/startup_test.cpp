@@ -100,7 +100,8 @@ TEST(StartupScreenshot, OpensTheSavedStateInTheDataDirectoryBeforeSettling)
     ASSERT_TRUE(dir.isValid());
     const QString data = dir.filePath("data/cellora");
     ASSERT_TRUE(QDir().mkpath(data));
-    const QByteArray backup = R"({"version":1,"sections":{"settings":{"sparkle":false,"numbers":true,"language":null}}})";
+    const QByteArray backup
+        = R"({"version":1,"sections":{"settings":{"sparkle":false,"numbers":true,"language":null}}})";
     ASSERT_TRUE(writeAll(data + "/state.json", "{\"version\": 1, \"sect"));
     ASSERT_TRUE(writeAll(data + "/state.json.bak", backup));
 
@@ -128,7 +129,8 @@ TEST(StartupScreenshot, RendersTheWordmarkInTheBundledFontOnTheThemeBackground)
 
     // The wordmark must be drawn in the bundled NotoSans ExtraBold: its ink is as wide as that
     // face measures it. A missing font falls back to another face with another width.
-    const QString fonts = QFileInfo(CELLORA_EXECUTABLE).absolutePath() + "/assets/fonts/NotoSans-ExtraBold.ttf";
+    const QString fonts
+        = QFileInfo(CELLORA_EXECUTABLE).absolutePath() + "/assets/fonts/NotoSans-ExtraBold.ttf";
     const int id = QFontDatabase::addApplicationFont(fonts);
     ASSERT_GE(id, 0) << "bundled font missing: " << fonts.toStdString();
     QFont font(QFontDatabase::applicationFontFamilies(id).value(0));

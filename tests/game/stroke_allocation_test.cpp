@@ -14,7 +14,7 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
-std::atomic<long> g_allocations{0};
+std::atomic<long> g_allocations {0};
 }
 
 void *operator new(std::size_t size)

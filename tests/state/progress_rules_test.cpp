@@ -163,8 +163,9 @@ TEST(ProgressRulesTest, RecordsTheStateFileCouldNotReadBackAreRefused)
 
     EXPECT_EQ(thrownMessage<FormatError>([&] { applySave(before, "fox", badColour); }),
               "Invalid progress selected");
-    EXPECT_EQ(thrownMessage<FormatError>([&] { applyFinish(before, "fox", badMask, false, 2, "2026-03-07"); }),
-              "Invalid progress mask");
+    EXPECT_EQ(
+        thrownMessage<FormatError>([&] { applyFinish(before, "fox", badMask, false, 2, "2026-03-07"); }),
+        "Invalid progress mask");
 }
 
 TEST(ProgressRulesTest, DailyStreakBonusAndDayCounts)
