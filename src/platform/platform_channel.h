@@ -52,12 +52,7 @@ public:
 // A future that already holds a host answer.
 inline QFuture<QVariant> platformAnswer(const QVariant &value)
 {
-    QPromise<QVariant> promise;
-    QFuture<QVariant> future = promise.future();
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return future;
+    return QtFuture::makeReadyFuture(value);
 }
 
 // A future that already failed with the given error.

@@ -1,48 +1,14 @@
 #include "commands.h"
+#include "read_file.h"
 
 #include "game/fingerprint.h"
 #include "pixfmt/exception.h"
 #include "pixfmt/parser.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <ostream>
 
 namespace cellora::pixtool {
-
-namespace {
-
-struct FileCloser
-{
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
-// Reads the whole file, or gives the system's reason (if any) why it cannot be read. A
-// directory opens on some systems and fails only on reading, so read errors count too.
-std::optional<std::string> readFile(const std::string &path, std::string &reason)
-{
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        reason = errno != 0 ? std::strerror(errno) : "";
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, got);
-    if (std::ferror(file.get())) {
-        reason = errno != 0 ? std::strerror(errno) : "";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-} // namespace
 
 int runCheck(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {

@@ -1,6 +1,7 @@
 // play FILE: drives a painting run from a script, so content makers can check a picture's
 // scoring and completion without the app.
 #include "commands.h"
+#include "read_file.h"
 
 #include "analytics/counters.h"
 #include "common/clock.h"
@@ -11,7 +12,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -155,17 +155,17 @@ int runPlay(const std::vector<std::string> &args, std::istream &in, std::ostream
         err << "usage: cellora-pix play FILE < script\n";
         return 2;
     }
-    std::ifstream file(args[0], std::ios::binary);
-    if (!file) {
-        err << "play: cannot read \"" << args[0] << "\"\n";
+    std::string reason;
+    const std::optional<std::string> text = readFile(args[0], reason);
+    if (!text) {
+        err << "play: cannot read \"" << args[0] << "\"" << (reason.empty() ? "" : " (" + reason + ")")
+            << "\n";
         return 1;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
 
     std::shared_ptr<const PixPicture> picture;
     try {
-        picture = std::make_shared<const PixPicture>(parsePix(text.str()));
+        picture = std::make_shared<const PixPicture>(parsePix(*text));
     } catch (const PixFormatException &e) {
         err << e.toString() << '\n';
         return 1;
