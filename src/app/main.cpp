@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -48,12 +49,22 @@ int main(int argc, char **argv)
                         if (storage->recovered())
                             qWarning("cellora: %s", qPrintable(storage->lastErrorText()));
                     })
+              .onFailed(&app,
+                        [&options](const cellora::StorageInUseError &) {
+                            // Two copies would write the same files; the second one leaves
+                            // without touching them.
+                            std::fprintf(stderr, "cellora: the game is already open\n");
+                            if (options->screenshotPath.isEmpty())
+                                QMessageBox::information(nullptr, QStringLiteral("Cellora"),
+                                                         QStringLiteral("Cellora is already open."));
+                            QCoreApplication::exit(3);
+                        })
               .onFailed(&app, [](const std::exception &e) {
                   qWarning("cellora: the saved state could not be opened: %s", e.what());
               });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&storage] {
         if (storage)
-            cellora::waitInEventLoop(storage->flush());
+            storage->flushBeforeExit();
     });
 
     QQmlApplicationEngine engine;

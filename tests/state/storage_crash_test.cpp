@@ -18,7 +18,13 @@ namespace {
 
 using cellora::testing::await;
 
-constexpr int kKills = 200;
+// CELLORA_CRASH_KILLS raises the count for long runs (see README).
+int killCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("CELLORA_CRASH_KILLS", &ok);
+    return ok && n > 0 ? n : 200;
+}
 
 // The highest save number the child reported as complete, or `fallback` when it reported none.
 std::int64_t lastReported(const QByteArray &output, std::int64_t fallback, bool *openFailed)
@@ -44,9 +50,10 @@ TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(0, 40);
 
+    const int kills = killCount();
     std::int64_t known = 0; // the save number on disk after the previous kill
     int killedWhileSaving = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         QProcess child;
         child.start(QStringLiteral(CELLORA_CRASH_CHILD), {data});
@@ -88,8 +95,8 @@ TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
             return;
     }
     // The kills must actually land during saving, or the test proves nothing.
-    EXPECT_GT(known, kKills);
-    EXPECT_GT(killedWhileSaving, kKills / 2);
+    EXPECT_GT(known, kills);
+    EXPECT_GT(killedWhileSaving, kills / 2);
     RecordProperty("saves", static_cast<int>(known));
 }
 
