@@ -1,6 +1,7 @@
 #include "state/app_storage.h"
 
 #include "common/errors.h"
+#include "common/run_on.h"
 #include "platform/platform_channel.h"
 #include "state/state_file.h"
 
@@ -8,7 +9,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -17,22 +17,6 @@ namespace cellora {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Runs `work` on the pool; any exception fails the future as it is (QtConcurrent's own wrapper
-// would hide its type).
-template<typename T, typename Work> QFuture<T> runOn(QThreadPool *pool, Work work)
-{
-    return QtConcurrent::run(pool, [work = std::move(work)](QPromise<T> &promise) {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise.addResult(work());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
-}
 
 QString messageOf(std::exception_ptr error)
 {

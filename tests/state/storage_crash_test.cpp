@@ -58,19 +58,20 @@ TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
         QProcess child;
         child.start(QStringLiteral(CELLORA_CRASH_CHILD), {data});
         ASSERT_TRUE(child.waitForStarted(5000));
-        // Process start-up takes longer than many saves; the random moment is counted from
-        // the first report, so that the kills land while saving.
+        // Start-up and the first save take longer than many saves on a busy machine; the
+        // random moment is counted from the first completed save, so that the kills land while
+        // saving.
         QByteArray output;
-        while (!output.contains('\n') && child.waitForReadyRead(5000))
+        while (!output.contains("saved") && !output.contains("failed") && child.waitForReadyRead(5000))
             output += child.readAllStandardOutput();
         QThread::msleep(static_cast<unsigned long>(delayMs(random)));
         child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(5000));
         output += child.readAllStandardOutput();
 
         bool failed = false;
         const std::int64_t reported = lastReported(output, known, &failed);
-        ASSERT_FALSE(failed) << child.readAllStandardError().toStdString();
+        ASSERT_FALSE(failed) << output.toStdString() << child.readAllStandardError().toStdString();
         killedWhileSaving += reported > known ? 1 : 0;
 
         // The folder opens, without recovery, to the last reported save or the one in flight.
