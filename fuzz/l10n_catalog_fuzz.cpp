@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     const cellora::TextValues values = {
-        {"count", 21.0}, {"title", std::string("\u202Ecat")}, {"query", std::string("12:30")}, {"size", l10n->size(3, 4)},
+        {"count", 21.0},
+        {"title", std::string("\u202Ecat")},
+        {"query", std::string("12:30")},
+        {"size", l10n->size(3, 4)},
     };
     for (const auto &[key, entry] : l10n->englishCatalogue().items()) {
         for (const double count : {1.0, 22.0}) {

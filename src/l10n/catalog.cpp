@@ -77,7 +77,8 @@ bool validEntry(const nlohmann::json &english, const nlohmann::json &candidate,
     if (englishText == english.end() || candidateText == candidate.end())
         return false;
     const bool englishPlural = englishText->is_object();
-    if ((!englishPlural && !englishText->is_string()) || (!candidateText->is_object() && !candidateText->is_string()))
+    if ((!englishPlural && !englishText->is_string())
+        || (!candidateText->is_object() && !candidateText->is_string()))
         return false;
     const std::set<std::string> expected = textPlaceholders(*englishText);
     if (!englishPlural)
@@ -146,12 +147,13 @@ const std::vector<std::string> &pluralCategories(std::string_view language)
     static const std::vector<std::string> otherOnly = {"other"};
     static const std::vector<std::string> oneOther = {"one", "other"};
     static const std::vector<std::pair<std::string_view, const std::vector<std::string> *>> table = {
-        {"ar", &arabic},      {"ru", &slavicFourForms}, {"uk", &slavicFourForms}, {"pl", &slavicFourForms},
-        {"cs", &slavicFourForms}, {"sk", &slavicFourForms}, {"sr", &threeForms}, {"hr", &threeForms},
-        {"ro", &threeForms},  {"fr", &romanceMany},     {"pt", &romanceMany},     {"es", &romanceMany},
-        {"it", &romanceMany}, {"he", &hebrew},          {"zh", &otherOnly},       {"ja", &otherOnly},
-        {"ko", &otherOnly},   {"id", &otherOnly},       {"vi", &otherOnly},       {"th", &otherOnly},
-        {"tr", &oneOther},
+        {"ar", &arabic},          {"ru", &slavicFourForms}, {"uk", &slavicFourForms},
+        {"pl", &slavicFourForms}, {"cs", &slavicFourForms}, {"sk", &slavicFourForms},
+        {"sr", &threeForms},      {"hr", &threeForms},      {"ro", &threeForms},
+        {"fr", &romanceMany},     {"pt", &romanceMany},     {"es", &romanceMany},
+        {"it", &romanceMany},     {"he", &hebrew},          {"zh", &otherOnly},
+        {"ja", &otherOnly},       {"ko", &otherOnly},       {"id", &otherOnly},
+        {"vi", &otherOnly},       {"th", &otherOnly},       {"tr", &oneOther},
     };
     for (const auto &[name, categories] : table) {
         if (name == language)

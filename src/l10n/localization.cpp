@@ -46,7 +46,8 @@ bool isNameChar(char c)
 
 bool isBidiControl(UChar32 c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Digits of any script, white space and . , : × % ٪ ٫ ٬ + -: text that reads the same in
@@ -126,7 +127,8 @@ std::string verifiedLocale(const std::string &tag, const LocaleList &available)
 
 std::shared_ptr<const nlohmann::json> sharedEnglish()
 {
-    static const auto english = std::shared_ptr<const nlohmann::json>(&englishCatalog(), [](const nlohmann::json *) {});
+    static const auto english
+        = std::shared_ptr<const nlohmann::json>(&englishCatalog(), [](const nlohmann::json *) {});
     return english;
 }
 
@@ -149,14 +151,14 @@ struct GameLocalizations::Formatters
     icu::UnicodeString datePattern;
 };
 
-GameLocalizations::GameLocalizations() : GameLocalizations("en", sharedEnglish()) {}
+GameLocalizations::GameLocalizations() : GameLocalizations("en", sharedEnglish()) { }
 
-GameLocalizations::GameLocalizations(std::string languageTag, std::shared_ptr<const nlohmann::json> activeCatalogue)
-    : m_languageTag(std::move(languageTag))
-    , m_activeCatalogue(activeCatalogue ? std::move(activeCatalogue) : sharedEnglish())
-    , m_formatLocale(verifiedLocale(m_languageTag, numberLocales()))
-    , m_dateLocale(verifiedLocale(m_languageTag, dateLocales()))
-    , m_formatters(std::make_unique<Formatters>())
+GameLocalizations::GameLocalizations(std::string languageTag,
+                                     std::shared_ptr<const nlohmann::json> activeCatalogue)
+    : m_languageTag(std::move(languageTag)),
+      m_activeCatalogue(activeCatalogue ? std::move(activeCatalogue) : sharedEnglish()),
+      m_formatLocale(verifiedLocale(m_languageTag, numberLocales())),
+      m_dateLocale(verifiedLocale(m_languageTag, dateLocales())), m_formatters(std::make_unique<Formatters>())
 {
     using namespace icu::number;
     UErrorCode status = U_ZERO_ERROR;
@@ -198,7 +200,8 @@ const nlohmann::json &GameLocalizations::englishCatalogue() const
     return englishCatalog();
 }
 
-std::string GameLocalizations::text(std::string_view key, const TextValues &values, std::optional<double> count) const
+std::string GameLocalizations::text(std::string_view key, const TextValues &values,
+                                    std::optional<double> count) const
 {
     const nlohmann::json *entry = nullptr;
     if (const auto found = m_activeCatalogue->find(key); found != m_activeCatalogue->end())
@@ -297,8 +300,8 @@ std::string GameLocalizations::duration(std::int64_t ms) const
 
 std::string GameLocalizations::size(std::int64_t width, std::int64_t height) const
 {
-    return kLeftToRightIsolate + number(static_cast<double>(width)) + " × " + number(static_cast<double>(height))
-        + kPopIsolate;
+    return kLeftToRightIsolate + number(static_cast<double>(width)) + " × "
+        + number(static_cast<double>(height)) + kPopIsolate;
 }
 
 std::string GameLocalizations::picture(std::string_view id, std::string_view fallback) const
@@ -371,7 +374,8 @@ std::shared_ptr<const GameLocalizations> localizationsFromAsset(const std::strin
                                                                 std::optional<std::string_view> bytes)
 {
     if (bytes) {
-        if (std::optional<nlohmann::json> catalog = decodeCatalog(*bytes); catalog && validCatalog(*catalog, tag))
+        if (std::optional<nlohmann::json> catalog = decodeCatalog(*bytes);
+            catalog && validCatalog(*catalog, tag))
             return std::make_shared<const GameLocalizations>(
                 tag, std::make_shared<const nlohmann::json>(std::move(*catalog)));
     }

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace cellora {
@@ -41,7 +42,7 @@ QString fromUtf8(const std::string &text)
 
 } // namespace
 
-GameDelegate::GameDelegate(QString assetRoot) : m_assetRoot(std::move(assetRoot)) {}
+GameDelegate::GameDelegate(QString assetRoot) : m_assetRoot(std::move(assetRoot)) { }
 
 QFuture<std::shared_ptr<const GameLocalizations>> GameDelegate::load(const QString &localeTag) const
 {
@@ -56,7 +57,8 @@ QFuture<std::shared_ptr<const GameLocalizations>> GameDelegate::load(const QStri
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return localizationsFromAsset(tag, std::nullopt);
-        return localizationsFromAsset(tag, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        return localizationsFromAsset(
+            tag, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     });
 }
 
@@ -69,7 +71,8 @@ QString GameDelegate::systemLanguageTag()
 }
 
 L10n::L10n(std::shared_ptr<const GameLocalizations> localizations, QObject *parent)
-    : QObject(parent), m_localizations(localizations ? std::move(localizations) : englishFallbackLocalizations())
+    : QObject(parent),
+      m_localizations(localizations ? std::move(localizations) : englishFallbackLocalizations())
 {
 }
 
@@ -105,19 +108,20 @@ QString L10n::percent(double fraction) const
 
 QString L10n::date(const QVariant &day) const
 {
-    QDate date = day.typeId() == QMetaType::QString ? QDate::fromString(day.toString(), Qt::ISODate) : day.toDate();
+    QDate date
+        = day.typeId() == QMetaType::QString ? QDate::fromString(day.toString(), Qt::ISODate) : day.toDate();
     if (!date.isValid())
         return QString();
-    const std::chrono::year_month_day ymd{std::chrono::year(date.year()),
-                                          std::chrono::month(static_cast<unsigned>(date.month())),
-                                          std::chrono::day(static_cast<unsigned>(date.day()))};
+    const std::chrono::year_month_day ymd {std::chrono::year(date.year()),
+                                           std::chrono::month(static_cast<unsigned>(date.month())),
+                                           std::chrono::day(static_cast<unsigned>(date.day()))};
     return fromUtf8(m_localizations->date(ymd));
 }
 
 QString L10n::duration(double ms) const
 {
-    // Beyond the range of a 64-bit count of milliseconds nothing is meaningful; clamp.
-    const double clamped = std::clamp(ms, 0.0, 9.0e18);
+    // QML numbers may be NaN or beyond a 64-bit count of milliseconds; neither may reach the cast.
+    const double clamped = std::isnan(ms) ? 0.0 : std::clamp(ms, 0.0, 9.0e18);
     return fromUtf8(m_localizations->duration(static_cast<std::int64_t>(clamped)));
 }
 

@@ -80,7 +80,8 @@ TEST(CatalogTest, EnglishCatalogueHoldsEveryTextWithANote)
     for (const auto &[key, entry] : english.items()) {
         if (area(key) == "tag") {
             EXPECT_EQ(entry["text"], key.substr(4)) << key;
-            EXPECT_EQ(entry["description"], "Category/tag display; raw metadata and search IDs remain unchanged.");
+            EXPECT_EQ(entry["description"],
+                      "Category/tag display; raw metadata and search IDs remain unchanged.");
         }
     }
     EXPECT_TRUE(validCatalog(english, "de"));
@@ -96,12 +97,13 @@ TEST(CatalogTest, UnitedStatesVariantChangesFourSpellings)
         if (us[key] != entry)
             changed.insert(key);
     }
-    EXPECT_EQ(changed, (std::set<std::string>{
-                           "create_screen.pick_a_photo_choose_how_many_colours_and_paint_it_by_number",
-                           "picture_print.choose_a_page_to_colour_or_your_finished_picture",
-                           "common.palette_a11y",
-                           "common.colours",
-                       }));
+    EXPECT_EQ(changed,
+              (std::set<std::string> {
+                  "create_screen.pick_a_photo_choose_how_many_colours_and_paint_it_by_number",
+                  "picture_print.choose_a_page_to_colour_or_your_finished_picture",
+                  "common.palette_a11y",
+                  "common.colours",
+              }));
     EXPECT_EQ(us["common.colours"]["text"]["one"], "{count} color");
     EXPECT_EQ(us["common.palette_a11y"]["text"], "Color {number}");
     EXPECT_EQ(us["common.palette_a11y"]["description"], english["common.palette_a11y"]["description"]);
@@ -111,10 +113,10 @@ TEST(CatalogTest, ScreenKeysAreTheSlugOfTheirEnglishText)
 {
     // Shared texts named by their role rather than by their words.
     const std::set<std::string> roleKeys = {
-        "common.system",         "common.painted_today", "common.resume",      "common.no_results",
+        "common.system",          "common.painted_today", "common.resume",      "common.no_results",
         "common.picture_details", "common.daily_details", "common.best_result", "common.palette_a11y",
-        "common.retry_picture",  "common.picture_a11y",  "common.stars_a11y",  "common.colours",
-        "common.search_clear",   "common.tile_details",  "common.tool_a11y",   "settings.privacy_summary",
+        "common.retry_picture",   "common.picture_a11y",  "common.stars_a11y",  "common.colours",
+        "common.search_clear",    "common.tile_details",  "common.tool_a11y",   "settings.privacy_summary",
     };
     const std::set<std::string> dataAreas = {"tag", "picture", "difficulty", "brand"};
     int checked = 0;
@@ -131,16 +133,17 @@ TEST(CatalogTest, ScreenKeysAreTheSlugOfTheirEnglishText)
 
 TEST(CatalogTest, PlaceholdersAreNamesInBraces)
 {
-    EXPECT_EQ(placeholders("{title} · {percent} done"), (std::set<std::string>{"title", "percent"}));
-    EXPECT_EQ(placeholders("{a_1}{B2} {count}×"), (std::set<std::string>{"a_1", "B2", "count"}));
-    EXPECT_EQ(placeholders("{1x} {_a} { a} {a b} {} {{x}} {x"), (std::set<std::string>{"x"}));
+    EXPECT_EQ(placeholders("{title} · {percent} done"), (std::set<std::string> {"title", "percent"}));
+    EXPECT_EQ(placeholders("{a_1}{B2} {count}×"), (std::set<std::string> {"a_1", "B2", "count"}));
+    EXPECT_EQ(placeholders("{1x} {_a} { a} {a b} {} {{x}} {x"), (std::set<std::string> {"x"}));
 }
 
 TEST(CatalogTest, DecodeAcceptsOnlyAJsonObject)
 {
     EXPECT_TRUE(decodeCatalog(R"({"a": {"text": "b"}})"));
     EXPECT_TRUE(decodeCatalog("\xEF\xBB\xBF{}"));
-    for (const char *bad : {"", "[]", "null", "\"x\"", "{", "{\"a\": 1,}", "{} {}", "{\"a\": \"\xC3\x28\"}"}) {
+    for (const char *bad :
+         {"", "[]", "null", "\"x\"", "{", "{\"a\": 1,}", "{} {}", "{\"a\": \"\xC3\x28\"}"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(decodeCatalog(bad));
     }
@@ -174,27 +177,37 @@ TEST(CatalogTest, ValidCatalogRejectsEveryBrokenRule)
     const Edit edits[] = {
         {"unchanged", "de", [](json &) {}, true},
         {"one key missing", "de", [&](json &c) { c.erase(kResume); }, false},
-        {"one key added", "de", [](json &c) { c["common.extra"] = {{"text", "Extra"}}; }, false},
+        {"one key added", "de",
+         [](json &c) {
+             c["common.extra"] = {{"text", "Extra"}};
+         },
+         false},
         {"key swapped for another", "de",
          [&](json &c) {
              c.erase(kResume);
              c["common.extra"] = {{"text", "{title} {percent}"}};
          },
          false},
-        {"placeholder renamed", "de", [&](json &c) { c[kResume]["text"] = "{titel} · {percent} fertig"; }, false},
+        {"placeholder renamed", "de", [&](json &c) { c[kResume]["text"] = "{titel} · {percent} fertig"; },
+         false},
         {"placeholder dropped", "de", [&](json &c) { c[kResume]["text"] = "{title} fertig"; }, false},
         {"placeholder added", "de", [](json &c) { c["common.retry"]["text"] = "Nochmal {count}"; }, false},
-        {"placeholders reordered", "de", [&](json &c) { c[kResume]["text"] = "{percent} von {title}"; }, true},
+        {"placeholders reordered", "de", [&](json &c) { c[kResume]["text"] = "{percent} von {title}"; },
+         true},
         {"blank form", "de", [](json &c) { c["common.retry"]["text"] = "   "; }, false},
         {"empty form", "de", [](json &c) { c["common.retry"]["text"] = ""; }, false},
         {"no-break spaces only", "de", [](json &c) { c["common.retry"]["text"] = "\u00A0\u3000"; }, false},
         {"blank plural form", "de", [&](json &c) { c[kColours]["text"]["one"] = " \t"; }, false},
-        {"plural form without count", "de", [&](json &c) { c[kColours]["text"]["one"] = "eine Farbe"; }, false},
+        {"plural form without count", "de", [&](json &c) { c[kColours]["text"]["one"] = "eine Farbe"; },
+         false},
         {"dual member", "de", [&](json &c) { c[kColours]["text"]["dual"] = "{count} Farben"; }, false},
         {"extra valid category", "de", [&](json &c) { c[kColours]["text"]["few"] = "{count} Farben"; }, true},
         {"plural made plain", "de", [&](json &c) { c[kColours]["text"] = "{count} Farben"; }, false},
         {"plain made plural", "de",
-         [](json &c) { c["common.retry"]["text"] = {{"one", "Nochmal"}, {"other", "Nochmal"}}; }, false},
+         [](json &c) {
+             c["common.retry"]["text"] = {{"one", "Nochmal"}, {"other", "Nochmal"}};
+         },
+         false},
         {"form not a string", "de", [&](json &c) { c[kColours]["text"]["other"] = 3; }, false},
         {"text missing", "de", [](json &c) { c["common.retry"].erase("text"); }, false},
         {"text a number", "de", [](json &c) { c["common.retry"]["text"] = 5; }, false},
@@ -202,15 +215,34 @@ TEST(CatalogTest, ValidCatalogRejectsEveryBrokenRule)
         {"description missing", "de", [](json &c) { c["common.retry"].erase("description"); }, true},
         {"other members ignored", "de", [](json &c) { c["common.retry"]["note"] = 1; }, true},
         {"russian one and other only", "ru", [](json &) {}, false},
-        {"russian four forms", "ru", [](json &c) { setPlural(c, {"one", "few", "many", "other"}); }, true},
-        {"ukrainian without many", "uk_UA", [](json &c) { setPlural(c, {"one", "few", "other"}); }, false},
-        {"arabic five forms", "ar", [](json &c) { setPlural(c, {"zero", "one", "two", "few", "other"}); }, false},
+        {"russian four forms", "ru",
+         [](json &c) {
+             setPlural(c, {"one", "few", "many", "other"});
+         },
+         true},
+        {"ukrainian without many", "uk_UA",
+         [](json &c) {
+             setPlural(c, {"one", "few", "other"});
+         },
+         false},
+        {"arabic five forms", "ar",
+         [](json &c) {
+             setPlural(c, {"zero", "one", "two", "few", "other"});
+         },
+         false},
         {"arabic six forms", "ar",
-         [](json &c) { setPlural(c, {"zero", "one", "two", "few", "many", "other"}); }, true},
+         [](json &c) {
+             setPlural(c, {"zero", "one", "two", "few", "many", "other"});
+         },
+         true},
         {"japanese other only", "ja", [](json &c) { setPlural(c, {"other"}); }, true},
         {"japanese plural made plain", "ja", [&](json &c) { c[kColours]["text"] = "{count}色"; }, false},
         {"japanese without other", "ja", [](json &c) { setPlural(c, {"one"}); }, false},
-        {"serbian latin three forms", "sr-Latn", [](json &c) { setPlural(c, {"one", "few", "other"}); }, true},
+        {"serbian latin three forms", "sr-Latn",
+         [](json &c) {
+             setPlural(c, {"one", "few", "other"});
+         },
+         true},
         {"hebrew needs two", "iw", [](json &) {}, false},
         {"portuguese needs many", "pt-BR", [](json &) {}, false},
     };
@@ -227,10 +259,10 @@ TEST(CatalogTest, ValidCatalogRejectsEveryBrokenRule)
 TEST(CatalogTest, RequiredPluralCategoriesFollowTheLanguage)
 {
     EXPECT_EQ(pluralCategories("ar").size(), 6u);
-    EXPECT_EQ(pluralCategories("ru"), (std::vector<std::string>{"one", "few", "many", "other"}));
-    EXPECT_EQ(pluralCategories("ja"), (std::vector<std::string>{"other"}));
-    EXPECT_EQ(pluralCategories("de"), (std::vector<std::string>{"one", "other"}));
-    EXPECT_EQ(pluralCategories("xx"), (std::vector<std::string>{"one", "other"}));
+    EXPECT_EQ(pluralCategories("ru"), (std::vector<std::string> {"one", "few", "many", "other"}));
+    EXPECT_EQ(pluralCategories("ja"), (std::vector<std::string> {"other"}));
+    EXPECT_EQ(pluralCategories("de"), (std::vector<std::string> {"one", "other"}));
+    EXPECT_EQ(pluralCategories("xx"), (std::vector<std::string> {"one", "other"}));
 }
 
 // A broken translation must fail the test run, not quietly show English to a child.
@@ -258,7 +290,8 @@ TEST(CatalogTest, EveryKeyTheSourcesUseExists)
     const std::regex literal(
         R"re(["'](((?:library_screen|paint_screen|daily_screen|gallery_screen|complete_screen|create_screen|main|shell|picture_print|picture_export|picture_tile|settings|common|difficulty|brand|tag|picture)\.)([A-Za-z0-9_\-]+))["'])re");
     // File names look the same ("settings.json").
-    const std::set<std::string> fileExtensions = {"json", "qml", "png", "pix", "cpp", "h", "tmp", "bak", "txt", "js"};
+    const std::set<std::string> fileExtensions
+        = {"json", "qml", "png", "pix", "cpp", "h", "tmp", "bak", "txt", "js"};
     const std::filesystem::path src = std::filesystem::path(CELLORA_SOURCE_DIR) / "src";
     int found = 0;
     for (const auto &file : std::filesystem::recursive_directory_iterator(src)) {
@@ -266,8 +299,8 @@ TEST(CatalogTest, EveryKeyTheSourcesUseExists)
         if (extension != ".qml" && extension != ".cpp" && extension != ".h")
             continue;
         const std::string source = readFile(file.path());
-        for (auto match = std::sregex_iterator(source.begin(), source.end(), literal); match != std::sregex_iterator();
-             ++match) {
+        for (auto match = std::sregex_iterator(source.begin(), source.end(), literal);
+             match != std::sregex_iterator(); ++match) {
             if (fileExtensions.count((*match)[3].str()))
                 continue;
             ++found;

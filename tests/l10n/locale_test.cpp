@@ -66,19 +66,21 @@ TEST(LocaleTest, ResolvesThePreferredLocalesInOrder)
 {
     EXPECT_EQ(resolvePreferredLocales({{"fa", std::nullopt, "IR"}, {"de", std::nullopt, "AT"}}), "de");
     EXPECT_EQ(resolvePreferredLocales({}), "en-GB");
-    EXPECT_EQ(resolvePreferredLocales({{"fa", std::nullopt, "IR"}, {"sw", std::nullopt, std::nullopt}}), "en-GB");
+    EXPECT_EQ(resolvePreferredLocales({{"fa", std::nullopt, "IR"}, {"sw", std::nullopt, std::nullopt}}),
+              "en-GB");
     // Language, script and country are joined before matching.
     EXPECT_EQ(resolvePreferredLocales({{"zh", "Hant", "CN"}}), "zh-Hant");
-    EXPECT_EQ(resolvePreferredLocales({{"en", std::nullopt, "CA"}, {"de", std::nullopt, std::nullopt}}), "en-US");
+    EXPECT_EQ(resolvePreferredLocales({{"en", std::nullopt, "CA"}, {"de", std::nullopt, std::nullopt}}),
+              "en-US");
 }
 
 TEST(LocaleTest, LocaleFromTagSplitsLanguageScriptAndCountry)
 {
-    EXPECT_EQ(localeFromTag("zh-TW"), (LocaleValue{"zh", "Hant", "TW"}));
-    EXPECT_EQ(localeFromTag("es-419"), (LocaleValue{"es", std::nullopt, "419"}));
-    EXPECT_EQ(localeFromTag("de"), (LocaleValue{"de", std::nullopt, std::nullopt}));
-    EXPECT_EQ(localeFromTag("sr_latn"), (LocaleValue{"sr", "Latn", std::nullopt}));
-    EXPECT_EQ(localeFromTag("iw_IL"), (LocaleValue{"he", std::nullopt, "IL"}));
+    EXPECT_EQ(localeFromTag("zh-TW"), (LocaleValue {"zh", "Hant", "TW"}));
+    EXPECT_EQ(localeFromTag("es-419"), (LocaleValue {"es", std::nullopt, "419"}));
+    EXPECT_EQ(localeFromTag("de"), (LocaleValue {"de", std::nullopt, std::nullopt}));
+    EXPECT_EQ(localeFromTag("sr_latn"), (LocaleValue {"sr", "Latn", std::nullopt}));
+    EXPECT_EQ(localeFromTag("iw_IL"), (LocaleValue {"he", std::nullopt, "IL"}));
 }
 
 TEST(LocaleTest, EverySupportedTagIsItsOwnMatchAndHasANativeName)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace cellora;
@@ -47,7 +48,8 @@ TEST(GameDelegateTest, LoadsTheGermanTranslationFromTheGamesResources)
     const auto german = await(GameDelegate().load(QStringLiteral("de-AT")));
     EXPECT_EQ(german->languageTag(), "de");
     EXPECT_EQ(german->text("shell.library"), "Bibliothek");
-    EXPECT_EQ(german->text("common.stars_a11y", {{"count", 3.0}}, 3), (LRI + "3" + PDI + " Sterne").toStdString());
+    EXPECT_EQ(german->text("common.stars_a11y", {{"count", 3.0}}, 3),
+              (LRI + "3" + PDI + " Sterne").toStdString());
 }
 
 // Real files that are missing, broken or wrong for their language all give English, tag "en".
@@ -149,17 +151,20 @@ TEST(LocalizationContextTest, ValuesFromQmlKeepTheirKind)
 {
     const L10n l10n;
     EXPECT_EQ(l10n.text(QStringLiteral("common.resume"),
-                         {{QStringLiteral("title"), QStringLiteral("Cat")}, {QStringLiteral("percent"), 0.5}}),
+                        {{QStringLiteral("title"), QStringLiteral("Cat")}, {QStringLiteral("percent"), 0.5}}),
               QStringLiteral("\u2068Cat\u2069 · ") + LRI + "0.5" + PDI + " done");
     EXPECT_EQ(l10n.text(QStringLiteral("common.stars_a11y"), {}, 1), QStringLiteral("{count} star"));
-    EXPECT_EQ(l10n.text(QStringLiteral("common.stars_a11y"), {}, QVariant()), QStringLiteral("{count} stars"));
+    EXPECT_EQ(l10n.text(QStringLiteral("common.stars_a11y"), {}, QVariant()),
+              QStringLiteral("{count} stars"));
     EXPECT_EQ(l10n.duration(-5), LRI + "00:00" + PDI);
+    EXPECT_EQ(l10n.duration(std::nan("")), LRI + "00:00" + PDI);
     EXPECT_EQ(l10n.duration(1e300), LRI + QStringLiteral("150000000000000:00") + PDI);
     EXPECT_EQ(l10n.date(QStringLiteral("not a day")), QString());
     EXPECT_EQ(l10n.picture(QStringLiteral("cat-02"), QStringLiteral("Cat")), QStringLiteral("Sleepy Cat"));
     EXPECT_EQ(l10n.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(L10n(builtInLocalizations("en-US")).languageTag(), QStringLiteral("en-US"));
-    EXPECT_EQ(L10n(std::make_shared<const GameLocalizations>("ar", nullptr)).layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(L10n(std::make_shared<const GameLocalizations>("ar", nullptr)).layoutDirection(),
+              Qt::RightToLeft);
 }
 
 } // namespace

@@ -47,8 +47,8 @@ TEST(LocalizationTest, PluralFormsFollowTheLanguage)
 
     const GameLocalizations russian("ru", categoryNamingCatalog({"one", "few", "many", "other"}));
     const std::pair<double, const char *> cases[] = {
-        {1, "one"}, {2, "few"}, {3, "few"}, {4, "few"}, {5, "many"}, {11, "many"},
-        {21, "one"}, {22, "few"}, {0, "many"}, {1.5, "other"},
+        {1, "one"},   {2, "few"},  {3, "few"},  {4, "few"},  {5, "many"},
+        {11, "many"}, {21, "one"}, {22, "few"}, {0, "many"}, {1.5, "other"},
     };
     for (const auto &[n, category] : cases) {
         SCOPED_TRACE(n);
@@ -72,7 +72,8 @@ TEST(LocalizationTest, InsertedValuesAreIsolatedOnce)
         {"word", "cat", FSI + "cat" + PDI},
         {"time", "12:30", LRI + "12:30" + PDI},
         {"override removed", "ca\u202Et", FSI + "cat" + PDI},
-        {"all controls removed", "\u061C\u200E\u200F\u202A\u202B\u202C\u202D1\u2066\u2067\u2068\u2069", LRI + "1" + PDI},
+        {"all controls removed", "\u061C\u200E\u200F\u202A\u202B\u202C\u202D1\u2066\u2067\u2068\u2069",
+         LRI + "1" + PDI},
         {"arabic digits and percent", "\u0665\u0660\u066A", LRI + "\u0665\u0660\u066A" + PDI},
         {"signed with spaces", "+1 - 2,5", LRI + "+1 - 2,5" + PDI},
         {"already isolated size", LRI + "32 × 24" + PDI, LRI + "32 × 24" + PDI},
@@ -81,10 +82,13 @@ TEST(LocalizationTest, InsertedValuesAreIsolatedOnce)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(english.text("common.no_results", {{"query", c.query}}), "Nothing tagged “" + c.shown + "” yet");
+        EXPECT_EQ(english.text("common.no_results", {{"query", c.query}}),
+                  "Nothing tagged “" + c.shown + "” yet");
     }
     EXPECT_EQ(english.text("common.daily_details",
-                           {{"size", english.size(32, 24)}, {"colours", std::string("3 colours")}, {"time", english.duration(65000)}}),
+                           {{"size", english.size(32, 24)},
+                            {"colours", std::string("3 colours")},
+                            {"time", english.duration(65000)}}),
               LRI + "32 × 24" + PDI + " · " + FSI + "3 colours" + PDI + " · par " + LRI + "01:05" + PDI);
     EXPECT_EQ(english.text("common.best_result", {{"score", 12345.0}}),
               "Best {time} · best score " + LRI + "12,345" + PDI + " · finished {count}×");
@@ -93,14 +97,16 @@ TEST(LocalizationTest, InsertedValuesAreIsolatedOnce)
 TEST(LocalizationTest, MissingValuesKeysAndEntriesShowThemselves)
 {
     const GameLocalizations english;
-    EXPECT_EQ(english.text("common.resume", {{"title", std::string("Cat")}}), FSI + "Cat" + PDI + " · {percent} done");
+    EXPECT_EQ(english.text("common.resume", {{"title", std::string("Cat")}}),
+              FSI + "Cat" + PDI + " · {percent} done");
     EXPECT_EQ(english.text("common.retry"), "Retry");
     EXPECT_EQ(english.text("common.retry", {{"unused", 1.0}}), "Retry");
     EXPECT_EQ(english.text("nowhere.at_all"), "nowhere.at_all");
 
     // A translation that lacks a key or holds a malformed entry (only possible for catalogues
     // that never went through validCatalog) falls back to English, then to the key.
-    json partial = {{"common.retry", {{"text", "Nochmal"}}}, {"common.try_again", {{"text", 7}}}, {"common.language", 1}};
+    json partial = {
+        {"common.retry", {{"text", "Nochmal"}}}, {"common.try_again", {{"text", 7}}}, {"common.language", 1}};
     const GameLocalizations german("de", std::make_shared<const json>(partial));
     EXPECT_EQ(german.text("common.retry"), "Nochmal");
     EXPECT_EQ(german.text("common.system"), "System language");
@@ -109,14 +115,15 @@ TEST(LocalizationTest, MissingValuesKeysAndEntriesShowThemselves)
     // Braces that are not placeholders are text.
     json braces = {{"common.retry", {{"text", "{ {1} {a b} {{x}} {x"}}}};
     const GameLocalizations odd("de", std::make_shared<const json>(braces));
-    EXPECT_EQ(odd.text("common.retry", {{"x", std::string("y")}}), "{ {1} {a b} {" + FSI + "y" + PDI + "} {x");
+    EXPECT_EQ(odd.text("common.retry", {{"x", std::string("y")}}),
+              "{ {1} {a b} {" + FSI + "y" + PDI + "} {x");
 }
 
 TEST(LocalizationTest, DurationsAreMinutesAndSeconds)
 {
     const GameLocalizations english;
     const std::pair<std::int64_t, const char *> cases[] = {
-        {-5, "00:00"}, {0, "00:00"}, {999, "00:00"}, {59999, "00:59"}, {60000, "01:00"},
+        {-5, "00:00"},     {0, "00:00"},       {999, "00:00"},      {59999, "00:59"},      {60000, "01:00"},
         {187000, "03:07"}, {3725000, "62:05"}, {6000000, "100:00"}, {60000000, "1000:00"},
     };
     for (const auto &[ms, shown] : cases) {
@@ -160,22 +167,23 @@ TEST(LocalizationTest, NumbersUseTheLanguagesDigits)
 TEST(LocalizationTest, DatesUseTheLanguagesLongForm)
 {
     using namespace std::chrono;
-    const year_month_day day{year(2026), month(3), std::chrono::day(7)};
+    const year_month_day day {year(2026), month(3), std::chrono::day(7)};
     EXPECT_EQ(GameLocalizations("en-GB", nullptr).date(day), "Saturday, 7 March 2026");
     EXPECT_EQ(GameLocalizations("en-US", nullptr).date(day), "Saturday, March 7, 2026");
     EXPECT_EQ(GameLocalizations("de", nullptr).date(day), "Samstag, 7. März 2026");
     EXPECT_EQ(GameLocalizations("ar", nullptr).date(day), "السبت، ٧ مارس ٢٠٢٦");
     // The Gregorian year everywhere, the Thai language's names.
     EXPECT_EQ(GameLocalizations("th", nullptr).date(day), "วันเสาร์ที่ 7 มีนาคม 2026");
-    EXPECT_EQ(GameLocalizations("en", nullptr).date(year_month_day{year(1969), month(12), std::chrono::day(31)}),
-              "Wednesday, December 31, 1969");
+    EXPECT_EQ(
+        GameLocalizations("en", nullptr).date(year_month_day {year(1969), month(12), std::chrono::day(31)}),
+        "Wednesday, December 31, 1969");
 }
 
 TEST(LocalizationTest, FormatLocalesFallBackToTheLanguageThenEnglish)
 {
     const std::tuple<const char *, const char *> cases[] = {
-        {"en", "en"}, {"en-GB", "en_GB"}, {"de", "de"}, {"pt-PT", "pt_PT"}, {"zh-Hant", "zh_Hant"},
-        {"sr-Latn", "sr_Latn"}, {"nb", "nb"}, {"he", "he"}, {"de-XY", "de"}, {"xx", "en"},
+        {"en", "en"},           {"en-GB", "en_GB"}, {"de", "de"}, {"pt-PT", "pt_PT"}, {"zh-Hant", "zh_Hant"},
+        {"sr-Latn", "sr_Latn"}, {"nb", "nb"},       {"he", "he"}, {"de-XY", "de"},    {"xx", "en"},
     };
     for (const auto &[tag, locale] : cases) {
         SCOPED_TRACE(tag);
