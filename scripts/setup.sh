@@ -13,8 +13,8 @@ packages=(
     libgl-dev libvulkan-dev libxkbcommon-dev
     # libraries
     nlohmann-json3-dev libicu-dev
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks (openssl makes the content tests' certificate authority)
+    googletest libgtest-dev libgmock-dev libbenchmark-dev openssl
     # fuzzing (clang with its sanitizer and libFuzzer runtimes)
     clang libclang-rt-14-dev
     # fonts copied into the game's assets by the build

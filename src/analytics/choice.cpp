@@ -1,5 +1,7 @@
 #include "analytics/choice.h"
 
+#include "common/strict_json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -27,9 +29,7 @@ bool isDay(const std::string &text)
 
 AnalyticsChoice decodeAnalyticsChoice(std::string_view bytes)
 {
-    // The JSON reader would skip a byte-order mark and stop at a NUL byte; neither is JSON.
-    if (bytes.size() > kAnalyticsChoiceMaxBytes || bytes.starts_with("\xEF\xBB\xBF")
-        || bytes.find('\0') != std::string_view::npos)
+    if (bytes.size() > kAnalyticsChoiceMaxBytes || !hasNoReaderBlindSpots(bytes))
         return {};
     const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object())

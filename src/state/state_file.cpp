@@ -1,9 +1,8 @@
 #include "state/state_file.h"
 
 #include "common/errors.h"
+#include "common/strict_json.h"
 #include "state/saved_state.h"
-
-#include <cstdint>
 
 namespace cellora {
 
@@ -20,86 +19,11 @@ constexpr int kMaxNesting = 200;
     throw FormatError("Unsupported saved data");
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool validUtf8(std::string_view text)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t lowest = 0;
-        std::uint32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            lowest = 0x80;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            lowest = 0x800;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            lowest = 0x10000;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
-// Array and object nesting outside strings; stops counting once past the limit.
-bool nestingWithinLimit(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNesting)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 nlohmann::ordered_json decodeStateFile(std::string_view bytes)
 {
-    // The JSON reader would skip a byte-order mark and stop at a NUL byte, so a file with either
-    // would read as something it is not. The game writes neither.
-    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos)
-        unsupported();
-    if (!validUtf8(bytes) || !nestingWithinLimit(bytes))
+    if (!hasNoReaderBlindSpots(bytes) || !isStrictUtf8(bytes) || !jsonNestingWithinLimit(bytes, kMaxNesting))
         unsupported();
 
     Json root = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
