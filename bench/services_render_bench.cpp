@@ -91,6 +91,13 @@ void BM_NumberedPage(benchmark::State &state)
         benchmark::DoNotOptimize(render::printablePng(picture(), PicturePrintMode::numbered, false));
 }
 
+// The drawing alone, without the encoding, to show where the time goes.
+void BM_NumberedPageDrawing(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render::printableImage(picture(), PicturePrintMode::numbered, false));
+}
+
 void BM_PageEncodeFloor(benchmark::State &state)
 {
     const QImage &image = page();
@@ -115,6 +122,7 @@ BENCHMARK(BM_ArtworkEncodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Artwork)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageEncodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NumberedPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberedPageDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageQtWriter)->Unit(benchmark::kMillisecond);
 
 long statusKb(const char *field)
@@ -149,8 +157,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     registerFontFiles(QCoreApplication::applicationDirPath() + "/../assets/fonts");
-    // Everything the renders read is made before any measurement.
+    // Everything the renders read is made before any measurement. The peaks are taken first, in
+    // a fresh process, so that no memory freed by an earlier run can hide an allocation.
     (void)picture();
+    const double artworkPeak = peakMiB([] { benchmark::DoNotOptimize(render::picturePng(picture(), 0)); });
+    const double pagePeak = peakMiB(
+        [] { benchmark::DoNotOptimize(render::printablePng(picture(), PicturePrintMode::numbered, false)); });
     cellora::bench::Reporter reporter;
     if (const int status = cellora::bench::runBenchmarks(argc, argv, reporter); status != 0)
         return status;
@@ -164,18 +176,17 @@ int main(int argc, char **argv)
     const double pageTime = cpu("BM_NumberedPage");
     const double pageFloor = cpu("BM_PageEncodeFloor");
     const double qtWriter = cpu("BM_PageQtWriter");
+    const double drawing = cpu("BM_NumberedPageDrawing");
     if (artworkTime > 0 && artworkFloor > 0)
-        std::printf("artwork %dx%d, %d colours -> %dx%d PNG: render/encode = %.2f (render %.1f ms, encode %.1f ms)\n",
-                    kSide, kSide, kColours, artwork().width(), artwork().height(), artworkTime / artworkFloor,
-                    artworkTime * 1e3, artworkFloor * 1e3);
+        std::printf(
+            "artwork %dx%d, %d colours -> %dx%d PNG: render/encode = %.2f (render %.1f ms, encode %.1f ms)\n",
+            kSide, kSide, kColours, artwork().width(), artwork().height(), artworkTime / artworkFloor,
+            artworkTime * 1e3, artworkFloor * 1e3);
     if (pageTime > 0 && pageFloor > 0)
         std::printf("numbered page -> %dx%d PNG: render/encode = %.2f (render %.1f ms, encode %.1f ms; "
-                    "Qt's PNG writer on the same page %.1f ms)\n",
+                    "drawing alone %.1f ms; Qt's PNG writer on the same page %.1f ms)\n",
                     page().width(), page().height(), pageTime / pageFloor, pageTime * 1e3, pageFloor * 1e3,
-                    qtWriter * 1e3);
-    const double artworkPeak = peakMiB([] { benchmark::DoNotOptimize(render::picturePng(picture(), 0)); });
-    const double pagePeak = peakMiB(
-        [] { benchmark::DoNotOptimize(render::printablePng(picture(), PicturePrintMode::numbered, false)); });
+                    drawing * 1e3, qtWriter * 1e3);
     std::printf("peak memory above the resident baseline: artwork %.1f MiB (its image %.1f MiB), "
                 "numbered page %.1f MiB (its image %.1f MiB)\n",
                 artworkPeak, artwork().sizeInBytes() / 1048576.0, pagePeak, page().sizeInBytes() / 1048576.0);

@@ -79,15 +79,16 @@ QImage drawEffectsAtlas()
 // type); anything that is no std::exception becomes a StateError.
 QFuture<std::shared_ptr<const Sprites>> buildOnPool(std::function<Sprites()> builder)
 {
-    return QtConcurrent::run([builder = std::move(builder)](QPromise<std::shared_ptr<const Sprites>> &promise) {
-        try {
-            promise.addResult(std::make_shared<const Sprites>(builder()));
-        } catch (const std::exception &) {
-            promise.setException(std::current_exception());
-        } catch (...) {
-            promise.setException(std::make_exception_ptr(StateError("The sprites could not be made")));
-        }
-    });
+    return QtConcurrent::run(
+        [builder = std::move(builder)](QPromise<std::shared_ptr<const Sprites>> &promise) {
+            try {
+                promise.addResult(std::make_shared<const Sprites>(builder()));
+            } catch (const std::exception &) {
+                promise.setException(std::current_exception());
+            } catch (...) {
+                promise.setException(std::make_exception_ptr(StateError("The sprites could not be made")));
+            }
+        });
 }
 
 } // namespace
@@ -112,7 +113,8 @@ QFuture<std::shared_ptr<const Sprites>> Sprites::build()
     return buildOnPool(&Sprites::render);
 }
 
-SpritesProvider::SpritesProvider(QObject *parent, Builder builder) : QObject(parent), m_builder(std::move(builder))
+SpritesProvider::SpritesProvider(QObject *parent, Builder builder)
+    : QObject(parent), m_builder(std::move(builder))
 {
 }
 

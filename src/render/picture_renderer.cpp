@@ -62,27 +62,42 @@ QImage newImage(int width, int height, QImage::Format format)
     return image;
 }
 
-QRgb *pixelRow(QImage &image, int y)
+// The rows of a 32-bit image, taken once: QImage::scanLine() checks for sharing on every call,
+// which adds up over millions of small fills.
+class Pixels
 {
-    return reinterpret_cast<QRgb *>(image.scanLine(y));
-}
+public:
+    explicit Pixels(QImage &image)
+        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width()), m_height(image.height())
+    {
+    }
+    QRgb *row(int y) const { return reinterpret_cast<QRgb *>(m_bits + static_cast<qsizetype>(y) * m_stride); }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    uchar *m_bits;
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
+};
 
 // Fills the pixels whose centres lie in [x0, x1) x [y0, y1), clipped to the image: the
 // aliased rule, so a stroke of width 1 on a pixel boundary covers exactly one pixel column.
-void fillAliased(QImage &image, double x0, double y0, double x1, double y1, QRgb colour)
+void fillAliased(const Pixels &image, double x0, double y0, double x1, double y1, QRgb colour)
 {
     const int left = std::max(0, static_cast<int>(std::ceil(x0 - 0.5)));
     const int right = std::min(image.width(), static_cast<int>(std::ceil(x1 - 0.5)));
     const int top = std::max(0, static_cast<int>(std::ceil(y0 - 0.5)));
     const int bottom = std::min(image.height(), static_cast<int>(std::ceil(y1 - 0.5)));
     for (int y = top; y < bottom; ++y)
-        std::fill(pixelRow(image, y) + left, pixelRow(image, y) + std::max(left, right), colour);
+        std::fill(image.row(y) + left, image.row(y) + std::max(left, right), colour);
 }
 
 // Each cell becomes an s x s square at (left + x s, top + y s); empty cells are left as they are.
 // One row of cells is written once and its pixel row copied s - 1 times, so the cost is one
 // pass over the output whatever the cell size.
-void drawArtwork(QImage &image, const PixPicture &picture, int frame, int s, int left, int top)
+void drawArtwork(const Pixels &image, const PixPicture &picture, int frame, int s, int left, int top)
 {
     const std::vector<QRgb> colours = paletteColours(picture);
     const PixFrame &cells = picture.frames[static_cast<std::size_t>(frame)];
@@ -90,15 +105,16 @@ void drawArtwork(QImage &image, const PixPicture &picture, int frame, int s, int
     const int h = picture.height();
     for (int y = 0; y < h; ++y) {
         const int firstRow = top + y * s;
-        QRgb *row = pixelRow(image, firstRow) + left;
-        const std::uint8_t *cell = cells.cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        QRgb *row = image.row(firstRow) + left;
+        const std::uint8_t *cell
+            = cells.cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         for (int x = 0; x < w; ++x) {
             if (cell[x] != kEmptyCell)
                 std::fill(row + x * s, row + (x + 1) * s, colours[cell[x]]);
         }
         const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(s) * sizeof(QRgb);
         for (int r = 1; r < s; ++r)
-            std::memcpy(pixelRow(image, firstRow + r) + left, row, bytes);
+            std::memcpy(image.row(firstRow + r) + left, row, bytes);
     }
 }
 
@@ -106,7 +122,7 @@ void drawArtwork(QImage &image, const PixPicture &picture, int frame, int s, int
 // of one colour, a thick one between colours, the thickest at the picture's edge and towards
 // empty cells. Every edge is a square-capped segment, which on this axis-aligned grid is a
 // rectangle, filled directly: no path of half a million segments is ever built.
-void drawColouringContours(QImage &image, const PixPicture &picture, int s, int left, int top)
+void drawColouringContours(const Pixels &image, const PixPicture &picture, int s, int left, int top)
 {
     const double same = std::max(1.0, 0.012 * s) / 2;
     const double change = std::max(2.0, 0.065 * s) / 2;
@@ -115,7 +131,8 @@ void drawColouringContours(QImage &image, const PixPicture &picture, int s, int 
     const int w = frame.width;
     const int h = frame.height;
     const auto at = [&frame, w](int x, int y) {
-        return frame.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+        return frame
+            .cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
     };
     const auto vertical = [&image](double x, double y0, double y1, double half) {
         fillAliased(image, x - half, y0 - half, x + half, y1 + half, kBlack);
@@ -185,14 +202,14 @@ NumberStamp numberStamp(const QImage &atlas, int colourIndex, int cellPixels)
 }
 
 // Source-over of a premultiplied stamp onto opaque page pixels.
-void blendStamp(QImage &page, const QImage &stamp, int left, int top)
+void blendStamp(const Pixels &page, const QImage &stamp, int left, int top)
 {
     const int x0 = std::max(0, left);
     const int x1 = std::min(page.width(), left + stamp.width());
     const int y0 = std::max(0, top);
     const int y1 = std::min(page.height(), top + stamp.height());
     for (int y = y0; y < y1; ++y) {
-        QRgb *dst = pixelRow(page, y);
+        QRgb *dst = page.row(y);
         const auto *src = reinterpret_cast<const QRgb *>(stamp.constScanLine(y - top)) - left;
         for (int x = x0; x < x1; ++x) {
             const QRgb s = src[x];
@@ -202,13 +219,14 @@ void blendStamp(QImage &page, const QImage &stamp, int left, int top)
             const QRgb d = dst[x];
             const unsigned keep = 255 - alpha;
             const auto mix = [keep](unsigned sc, unsigned dc) { return sc + (dc * keep + 127) / 255; };
-            dst[x] = qRgb(static_cast<int>(mix(qRed(s), qRed(d))), static_cast<int>(mix(qGreen(s), qGreen(d))),
-                          static_cast<int>(mix(qBlue(s), qBlue(d))));
+            dst[x]
+                = qRgb(static_cast<int>(mix(qRed(s), qRed(d))), static_cast<int>(mix(qGreen(s), qGreen(d))),
+                       static_cast<int>(mix(qBlue(s), qBlue(d))));
         }
     }
 }
 
-void drawNumbers(QImage &page, const PixPicture &picture, int s, int left, int top)
+void drawNumbers(const Pixels &page, const PixPicture &picture, int s, int left, int top)
 {
     std::vector<NumberStamp> stamps(picture.palette.size());
     {
@@ -244,7 +262,8 @@ QFont labelFont(double size)
     return font;
 }
 
-void drawColourGuide(QImage &page, const PixPicture &picture, PicturePrintMode mode, const PrintableLayout &layout)
+void drawColourGuide(QImage &page, const PixPicture &picture, PicturePrintMode mode,
+                     const PrintableLayout &layout)
 {
     QPainter painter(&page);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -269,7 +288,8 @@ void drawColourGuide(QImage &page, const PixPicture &picture, PicturePrintMode m
         painter.drawRect(swatch);
         if (mode != PicturePrintMode::empty) {
             const QString label = QString::number(i + 1);
-            const double labelLeft = swatchLeft + (layout.keySwatchPixels - metrics.horizontalAdvance(label)) / 2;
+            const double labelLeft
+                = swatchLeft + (layout.keySwatchPixels - metrics.horizontalAdvance(label)) / 2;
             const double labelTop = swatchTop + layout.keySwatchPixels + layout.keyLabelGap;
             painter.setPen(QColor(kBlack));
             painter.drawText(QPointF(labelLeft, labelTop + metrics.ascent()), label);
@@ -314,7 +334,8 @@ const char *printModeName(PicturePrintMode mode)
 
 std::optional<PicturePrintMode> printModeNamed(std::string_view name)
 {
-    for (PicturePrintMode mode : {PicturePrintMode::empty, PicturePrintMode::numbered, PicturePrintMode::colour}) {
+    for (PicturePrintMode mode :
+         {PicturePrintMode::empty, PicturePrintMode::numbered, PicturePrintMode::colour}) {
         if (name == printModeName(mode))
             return mode;
     }
@@ -359,7 +380,7 @@ QImage artworkImage(const PixPicture &picture, int frame)
     const int s = std::max(1, 1024 / std::max(picture.width(), picture.height()));
     QImage image = newImage(s * picture.width(), s * picture.height(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    drawArtwork(image, picture, frame, s, 0, 0);
+    drawArtwork(Pixels(image), picture, frame, s, 0, 0);
     return image;
 }
 
@@ -372,12 +393,13 @@ QImage printableImage(const PixPicture &picture, PicturePrintMode mode, bool fin
                                                          static_cast<int>(picture.palette.size()), mode);
     QImage page = newImage(layout.width, layout.height, QImage::Format_RGB32);
     page.fill(kWhite);
+    const Pixels pixels(page);
     if (mode == PicturePrintMode::colour) {
-        drawArtwork(page, picture, 0, layout.cellPixels, layout.artworkLeft, layout.margin);
+        drawArtwork(pixels, picture, 0, layout.cellPixels, layout.artworkLeft, layout.margin);
     } else {
-        drawColouringContours(page, picture, layout.cellPixels, layout.artworkLeft, layout.margin);
+        drawColouringContours(pixels, picture, layout.cellPixels, layout.artworkLeft, layout.margin);
         if (mode == PicturePrintMode::numbered)
-            drawNumbers(page, picture, layout.cellPixels, layout.artworkLeft, layout.margin);
+            drawNumbers(pixels, picture, layout.cellPixels, layout.artworkLeft, layout.margin);
     }
     drawColourGuide(page, picture, mode, layout);
     return page;

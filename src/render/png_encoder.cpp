@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace cellora {
@@ -83,8 +84,8 @@ QByteArray encodePng(const QImage &source)
     const QImage::Format format = source.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
         && format != QImage::Format_ARGB32_Premultiplied) {
-        converted = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                     : QImage::Format_RGB32);
+        converted
+            = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (converted.isNull())
             return {};
         image = &converted;
@@ -106,7 +107,8 @@ QByteArray encodePng(const QImage &source)
     z_stream stream {};
     if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
         return {};
-    std::vector<unsigned char> rows[2] = {std::vector<unsigned char>(rowSize), std::vector<unsigned char>(rowSize)};
+    std::vector<unsigned char> rows[2]
+        = {std::vector<unsigned char>(rowSize), std::vector<unsigned char>(rowSize)};
     std::vector<unsigned char> filtered(rowSize + 1);
     std::vector<unsigned char> compressed(256 * 1024);
     QByteArray idat;
@@ -121,7 +123,7 @@ QByteArray encodePng(const QImage &source)
                 return;
             }
             idat.append(reinterpret_cast<const char *>(compressed.data()),
-                         static_cast<qsizetype>(compressed.size() - stream.avail_out));
+                        static_cast<qsizetype>(compressed.size() - stream.avail_out));
             if (flush == Z_FINISH && status == Z_STREAM_END)
                 return;
         } while (stream.avail_out == 0 || flush == Z_FINISH);

@@ -13,8 +13,10 @@ Thumbnails makeThumbnails(const PixPicture &picture)
     const int w = picture.width();
     const int h = picture.height();
     const int longest = std::max(w, h);
-    const int width = longest <= kThumbnailSide ? w * (kThumbnailSide / longest) : std::max(1, w * kThumbnailSide / longest);
-    const int height = longest <= kThumbnailSide ? h * (kThumbnailSide / longest) : std::max(1, h * kThumbnailSide / longest);
+    const int width = longest <= kThumbnailSide ? w * (kThumbnailSide / longest)
+                                                : std::max(1, w * kThumbnailSide / longest);
+    const int height = longest <= kThumbnailSide ? h * (kThumbnailSide / longest)
+                                                 : std::max(1, h * kThumbnailSide / longest);
 
     std::vector<QRgb> colours;
     std::vector<QRgb> greys;
@@ -23,7 +25,8 @@ Thumbnails makeThumbnails(const PixPicture &picture)
         greys.push_back(GridModel::greyFor(colours.back()));
     }
 
-    Thumbnails thumbs {QImage(width, height, QImage::Format_ARGB32), QImage(width, height, QImage::Format_ARGB32)};
+    Thumbnails thumbs {QImage(width, height, QImage::Format_ARGB32),
+                       QImage(width, height, QImage::Format_ARGB32)};
     if (thumbs.grey.isNull() || thumbs.colour.isNull())
         throw StateError("The picture could not be rendered.");
     const PixFrame &frame = picture.frames.front();

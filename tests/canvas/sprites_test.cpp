@@ -97,10 +97,12 @@ TEST_F(SpritesTest, NumbersUseNotoSansExtraBoldWithTabularFigures)
     EXPECT_EQ(info.family(), QStringLiteral("Noto Sans"));
     EXPECT_EQ(info.weight(), 800);
     EXPECT_EQ(info.pixelSize(), 46);
-    EXPECT_EQ(QFontInfo(numberFont(QString::fromLatin1(kGlyphFontFamily), kGlyphFontWeight, 10)).pixelSize(), 38);
+    EXPECT_EQ(QFontInfo(numberFont(QString::fromLatin1(kGlyphFontFamily), kGlyphFontWeight, 10)).pixelSize(),
+              38);
     const QFontMetricsF metrics(font);
     for (char digit = '1'; digit <= '9'; ++digit)
-        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0'))) << digit;
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0')))
+            << digit;
 }
 
 TEST_F(SpritesTest, EffectShapesSitInTheirCells)

@@ -23,7 +23,10 @@ using testing::makePicture;
 class Renderer : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_FALSE(registerFontFiles(QStringLiteral(CELLORA_TEST_FONTS)).isEmpty()); }
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(registerFontFiles(QStringLiteral(CELLORA_TEST_FONTS)).isEmpty());
+    }
 };
 
 QImage decoded(const QByteArray &png)
@@ -100,18 +103,38 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, Layout,
     ::testing::Values(
         // The worked example: a 3120 x 4204 page.
-        LayoutCase {"square32_numbered", 32, 32, 10, PicturePrintMode::numbered,
+        LayoutCase {"square32_numbered",
+                    32,
+                    32,
+                    10,
+                    PicturePrintMode::numbered,
                     {96, 3072, 3072, 24, 3072, 24, 6, 2, 512, 348, 102.4, 12, 530, 3120, 4204}},
         // Without labels each key row is lower by ceil-ed keyFontSize x 1.3 + 12.
-        LayoutCase {"square32_empty", 32, 32, 10, PicturePrintMode::empty,
+        LayoutCase {"square32_empty",
+                    32,
+                    32,
+                    10,
+                    PicturePrintMode::empty,
                     {96, 3072, 3072, 24, 3072, 24, 6, 2, 512, 348, 102.4, 12, 384, 3120, 3912}},
         // A tall picture gets a portrait page with the grid centred across it.
-        LayoutCase {"tall_three_colours", 16, 32, 3, PicturePrintMode::colour,
+        LayoutCase {"tall_three_colours",
+                    16,
+                    32,
+                    3,
+                    PicturePrintMode::colour,
                     {96, 1536, 3072, 24, 2304, 408, 3, 1, 768, 368, 138.24, 12, 596, 2352, 3740}},
         // The largest grid; few, wide key cells cap the swatch and the font.
-        LayoutCase {"largest_one_colour", 512, 512, 1, PicturePrintMode::numbered,
+        LayoutCase {"largest_one_colour",
+                    512,
+                    512,
+                    1,
+                    PicturePrintMode::numbered,
                     {6, 3072, 3072, 24, 3072, 24, 1, 1, 3072, 368, 138.24, 12, 596, 3120, 3740}},
-        LayoutCase {"wide_seven_colours", 48, 32, 7, PicturePrintMode::numbered,
+        LayoutCase {"wide_seven_colours",
+                    48,
+                    32,
+                    7,
+                    PicturePrintMode::numbered,
                     {64, 3072, 2048, 24, 3072, 24, 6, 2, 512, 348, 102.4, 12, 530, 3120, 3180}}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
@@ -167,7 +190,8 @@ TEST_F(Renderer, ThirtyTwoSquareExampleHasItsStatedPageSize)
     std::vector<std::string> rows(32, std::string(32, '0'));
     for (int i = 0; i < 32; ++i)
         rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)] = static_cast<char>('0' + i % 10);
-    const QImage page = decoded(await(renderPrintablePicture(makePicture(rows, 10), PicturePrintMode::numbered, false)));
+    const QImage page
+        = decoded(await(renderPrintablePicture(makePicture(rows, 10), PicturePrintMode::numbered, false)));
     EXPECT_EQ(page.size(), QSize(3120, 4204));
 }
 
@@ -229,7 +253,8 @@ TEST_F(Contours, EmptyCellsAreWhiteOnThePageAndTransparentInTheArtwork)
 TEST_F(Contours, NumbersOnlyOnNumberedPagesAndNeverInEmptyCells)
 {
     const QImage empty = decoded(await(renderPrintablePicture(picture, PicturePrintMode::empty, false)));
-    const QImage numbered = decoded(await(renderPrintablePicture(picture, PicturePrintMode::numbered, false)));
+    const QImage numbered
+        = decoded(await(renderPrintablePicture(picture, PicturePrintMode::numbered, false)));
     const auto inner = [&](int x, int y) {
         return QRect(left + x * s + s / 8, top + y * s + s / 8, s * 3 / 4, s * 3 / 4);
     };
@@ -242,12 +267,13 @@ TEST_F(Contours, NumbersOnlyOnNumberedPagesAndNeverInEmptyCells)
     }
     // Under the swatches: labels on the numbered page only.
     const PrintableLayout withLabels = PrintableLayout::make(4, 2, 2, PicturePrintMode::numbered);
-    const int labelTop = 2 * withLabels.margin + withLabels.gridHeight + withLabels.keySwatchPixels
-        + withLabels.keyLabelGap;
+    const int labelTop
+        = 2 * withLabels.margin + withLabels.gridHeight + withLabels.keySwatchPixels + withLabels.keyLabelGap;
     const QRect labels(0, labelTop, withLabels.width, static_cast<int>(withLabels.keyFontSize * 1.3));
     EXPECT_TRUE(anyDark(numbered, labels));
     EXPECT_FALSE(anyDark(empty, QRect(0, labelTop, layout.width, layout.height - labelTop)));
-    EXPECT_EQ(empty.height() + static_cast<int>(std::ceil(withLabels.keyFontSize * 1.3 + 12)), numbered.height());
+    EXPECT_EQ(empty.height() + static_cast<int>(std::ceil(withLabels.keyFontSize * 1.3 + 12)),
+              numbered.height());
 }
 
 TEST_F(Renderer, NumberedPageShowsTheRightNumberInACell)
@@ -257,8 +283,8 @@ TEST_F(Renderer, NumberedPageShowsTheRightNumberInACell)
     const QImage page = decoded(await(renderPrintablePicture(picture, PicturePrintMode::numbered, false)));
     const PrintableLayout l = PrintableLayout::make(2, 1, 2, PicturePrintMode::numbered);
     const auto ink = [&](int x) {
-        QImage cell = page.copy(l.artworkLeft + x * l.cellPixels + l.cellPixels / 8, l.margin + l.cellPixels / 8,
-                                l.cellPixels * 3 / 4, l.cellPixels * 3 / 4);
+        QImage cell = page.copy(l.artworkLeft + x * l.cellPixels + l.cellPixels / 8,
+                                l.margin + l.cellPixels / 8, l.cellPixels * 3 / 4, l.cellPixels * 3 / 4);
         int dark = 0;
         for (int y = 0; y < cell.height(); ++y)
             for (int xx = 0; xx < cell.width(); ++xx)
@@ -333,7 +359,8 @@ TEST_F(Renderer, PageNumbersUseRobotoAtTheNearestBundledWeight)
     // which digits it has.
     const QFontMetricsF metrics(font);
     for (char digit = '1'; digit <= '9'; ++digit)
-        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0'))) << digit;
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0')))
+            << digit;
     const QImage atlas = render::blackGlyphs();
     ASSERT_EQ(atlas.size(), QSize(384, 384));
     // Black ink only: premultiplied black is (0, 0, 0, alpha).

@@ -21,7 +21,8 @@ inline std::string pictureText(const std::string &id, const std::vector<std::str
     std::ostringstream text;
     text << "PIX 1\nid " << id << "\ntitle Picture " << id << "\ncategory cute\npar 90\n"
          << "size " << rows.front().size() << " " << rows.size() << "\nframes " << frames << "\n"
-         << (frames > 1 ? "fps 6\n" : "") << "palette #FF0000 #00ff00 #0000FF\n" << extra << "\n";
+         << (frames > 1 ? "fps 6\n" : "") << "palette #FF0000 #00ff00 #0000FF\n"
+         << extra << "\n";
     for (int f = 0; f < frames; ++f)
         for (const std::string &row : rows)
             text << row << "\n";

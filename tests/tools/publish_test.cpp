@@ -90,8 +90,8 @@ TEST_F(Publish, WritesABatchInTheServerLayout)
     EXPECT_EQ(batch["id"], "2026-01");
     EXPECT_EQ(batch["count"], 3);
     ASSERT_EQ(batch["pictures"].size(), 3u);
-    const std::vector<std::string> metaKeys {"id",     "title",  "category", "tags",     "width", "height", "colours",
-                                             "cells",  "frames", "fps",      "animated", "par"};
+    const std::vector<std::string> metaKeys {"id",      "title", "category", "tags", "width",    "height",
+                                             "colours", "cells", "frames",   "fps",  "animated", "par"};
     for (const Json &picture : batch["pictures"]) {
         std::vector<std::string> expectedKeys = metaKeys;
         if (picture.contains("replacesId"))
@@ -101,7 +101,8 @@ TEST_F(Publish, WritesABatchInTheServerLayout)
         const QString folder = out(QString::fromStdString("batches/2026-01/" + id + "/"));
         // The picture file is the source, byte for byte, and matches its entry as the game demands.
         const QByteArray pix = readBytes(folder + "image.pix");
-        const PixPicture parsed = parsePix(std::string_view(pix.constData(), static_cast<std::size_t>(pix.size())));
+        const PixPicture parsed
+            = parsePix(std::string_view(pix.constData(), static_cast<std::size_t>(pix.size())));
         EXPECT_EQ(parsed.id, id);
         EXPECT_EQ(picture["title"], parsed.title);
         EXPECT_EQ(picture["width"], parsed.width());
@@ -198,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PublishRefuses,
     ::testing::Values(
         RefusalCase {"changed_batch",
-                     [](Publish &p) { writeText(p.src("b_walk.pix"), pictureText("walk-01", {"01", "11"}, "", 2)); },
+                     [](Publish &p) {
+                         writeText(p.src("b_walk.pix"), pictureText("walk-01", {"01", "11"}, "", 2));
+                     },
                      "first",
                      {"batch \"first\" is already published", "walk-01/image.pix", "never change"}},
         RefusalCase {"parser_failure",
@@ -230,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "second",
                      {"z.pix: picture id \"cat-02\" is also the id of", "c_cat2.pix"}},
         RefusalCase {"unsafe_batch_id", kFirstFile, "../up", {"batch id \"../up\" is not a safe id"}},
-        RefusalCase {"id_of_another_batch", kFirstFile, "second",
+        RefusalCase {"id_of_another_batch",
+                     kFirstFile,
+                     "second",
                      {"picture id \"cat-01\" is already published in batch \"first\""}},
         RefusalCase {"replacement_cycle",
                      [](Publish &p) {
@@ -241,7 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "second",
                      {"\"replaces\" makes a cycle"}},
         RefusalCase {"no_pictures",
-                     [](Publish &p) { QDir(p.src()).removeRecursively(); QDir().mkpath(p.src()); },
+                     [](Publish &p) {
+                         QDir(p.src()).removeRecursively();
+                         QDir().mkpath(p.src());
+                     },
                      "second",
                      {"no picture files"}}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -257,8 +265,10 @@ TEST_F(Publish, ADamagedManifestIsRefused)
 
 TEST(PublishUsage, BadArgumentsPrintTheUsage)
 {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string> {}, {"src", "id"}, {"src", "id", "out", "more"}, {"--force", "id", "out"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string> {},
+                                                 {"src", "id"},
+                                                 {"src", "id", "out", "more"},
+                                                 {"--force", "id", "out"}}) {
         std::ostringstream out, err;
         EXPECT_EQ(runPublish(args, out, err), 2);
         EXPECT_EQ(err.str(), kPublishUsage);

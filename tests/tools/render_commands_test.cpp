@@ -42,7 +42,8 @@ TEST_F(ImageCommands, RenderPrintAndThumbsWriteTheirImages)
     EXPECT_EQ(run(runRender, {path("pic.pix"), path("art.png"), "--frame", "1"}).status, 0);
     EXPECT_EQ(image("art.png").size(), QSize(1023, 682));
     for (const char *mode : {"empty", "numbered", "colour"}) {
-        const Outcome printed = run(runPrint, {path("pic.pix"), path(QString("page-%1.png").arg(mode)), "--mode", mode});
+        const Outcome printed
+            = run(runPrint, {path("pic.pix"), path(QString("page-%1.png").arg(mode)), "--mode", mode});
         EXPECT_EQ(printed.status, 0) << printed.err;
         EXPECT_EQ(image(QString("page-%1.png").arg(mode)).width(), 3120) << mode;
     }
@@ -63,11 +64,17 @@ TEST_F(ImageCommands, BadArgumentsPrintTheUsageAndFailuresSayWhy)
     const std::vector<Case> cases {
         {runRender, {}, 2, kRenderUsage},
         {runRender, {path("pic.pix"), path("a.png"), "--frame", "x"}, 2, "--frame needs a whole number"},
-        {runRender, {path("pic.pix"), path("a.png"), "--zoom", "2"}, 2, "unknown or incomplete option \"--zoom\""},
+        {runRender,
+         {path("pic.pix"), path("a.png"), "--zoom", "2"},
+         2,
+         "unknown or incomplete option \"--zoom\""},
         {runRender, {path("pic.pix"), path("a.png"), "--frame", "2"}, 1, "Invalid picture or frame"},
         {runRender, {path("missing.pix"), path("a.png")}, 1, "cannot read"},
         {runPrint, {path("pic.pix"), path("p.png")}, 2, kPrintUsage},
-        {runPrint, {path("pic.pix"), path("p.png"), "--mode", "sepia"}, 2, "--mode is empty, numbered or colour"},
+        {runPrint,
+         {path("pic.pix"), path("p.png"), "--mode", "sepia"},
+         2,
+         "--mode is empty, numbered or colour"},
         {runThumbs, {path("pic.pix")}, 2, kThumbsUsage},
         {runRender, {path("pic.pix"), path("no/such/dir/a.png")}, 1, "cannot write"},
     };

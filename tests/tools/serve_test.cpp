@@ -36,8 +36,10 @@ Reply get(const QUrl &url, const QList<QSslCertificate> &trusted)
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
-    EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000)) << url.toString().toStdString();
-    Reply result {reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+        << url.toString().toStdString();
+    Reply result {reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->readAll()};
     delete reply;
     return result;
 }
@@ -49,9 +51,10 @@ protected:
     {
         writeText(m_dir.filePath("src/a.pix"), pictureText("cat-01", {"01", "10"}));
         std::ostringstream out, err;
-        ASSERT_EQ(runPublish({m_dir.filePath("src").toStdString(), "b1", m_dir.filePath("tree").toStdString()}, out,
-                             err),
-                  0)
+        ASSERT_EQ(
+            runPublish({m_dir.filePath("src").toStdString(), "b1", m_dir.filePath("tree").toStdString()}, out,
+                       err),
+            0)
             << err.str();
         writeText(m_dir.filePath("secret.txt"), "outside the tree");
 
@@ -77,7 +80,8 @@ protected:
         m_base = address.captured(1) + "/";
         m_trusted = QSslCertificate::fromPath(certificate.captured(1));
         ASSERT_EQ(m_trusted.size(), 1);
-        EXPECT_THAT(text.toStdString(), ::testing::HasSubstr("-DCELLORA_CONTENT_BASE_URL=" + address.captured(1).toStdString()));
+        EXPECT_THAT(text.toStdString(),
+                    ::testing::HasSubstr("-DCELLORA_CONTENT_BASE_URL=" + address.captured(1).toStdString()));
     }
 
     void TearDown() override
@@ -105,7 +109,8 @@ TEST_F(Serve, PublishedFilesDownloadOverHttpsWithTheToolsCertificate)
 
 TEST_F(Serve, OnlyFilesOfTheTreeAreServedAndOnlyToClientsThatTrustTheCertificate)
 {
-    for (const char *path : {"batches/b1/nothing.png", "../secret.txt", "%2e%2e/secret.txt", "batches/b1", ""}) {
+    for (const char *path :
+         {"batches/b1/nothing.png", "../secret.txt", "%2e%2e/secret.txt", "batches/b1", ""}) {
         const Reply reply = get(QUrl(m_base + path), m_trusted);
         EXPECT_EQ(reply.status, 404) << path;
         EXPECT_TRUE(reply.body.isEmpty()) << path;

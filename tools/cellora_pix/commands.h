@@ -12,7 +12,8 @@ namespace cellora::pixtool {
 inline constexpr const char *kCheckUsage = "usage: cellora-pix check FILE...\n";
 inline constexpr const char *kPlayUsage = "usage: cellora-pix play FILE < script\n";
 inline constexpr const char *kRenderUsage = "usage: cellora-pix render FILE OUT.png [--frame N]\n";
-inline constexpr const char *kPrintUsage = "usage: cellora-pix print FILE OUT.png --mode empty|numbered|colour\n";
+inline constexpr const char *kPrintUsage
+    = "usage: cellora-pix print FILE OUT.png --mode empty|numbered|colour\n";
 inline constexpr const char *kThumbsUsage = "usage: cellora-pix thumbs FILE OUTDIR\n";
 inline constexpr const char *kPublishUsage = "usage: cellora-pix publish SRC_DIR BATCH_ID OUT_DIR\n";
 inline constexpr const char *kServeUsage = "usage: cellora-pix serve DIR [--port N]\n";

@@ -197,8 +197,8 @@ std::optional<std::string> firstDifference(const QString &dir, const BatchFiles 
     const std::function<std::optional<std::string>(const QString &)> walk
         = [&](const QString &relative) -> std::optional<std::string> {
         const QDir here(root.filePath(relative));
-        for (const QFileInfo &info : here.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                         QDir::Name)) {
+        for (const QFileInfo &info :
+             here.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
             const QString path = relative.isEmpty() ? info.fileName() : relative + "/" + info.fileName();
             if (info.isDir()) {
                 if (auto difference = walk(path))
@@ -254,7 +254,8 @@ std::vector<std::pair<std::string, Json>> publishedPictures(const QString &outDi
 
 // Refuses a replacement chain that comes back to where it started: the game would refuse the
 // whole catalogue.
-void checkReplacementChains(const std::map<std::string, std::string> &replaces, const std::map<std::string, QString> &files)
+void checkReplacementChains(const std::map<std::string, std::string> &replaces,
+                            const std::map<std::string, QString> &files)
 {
     for (const auto &[start, unused] : replaces) {
         std::set<std::string> walked {start};
@@ -327,7 +328,8 @@ BatchFiles batchFiles(const std::string &batchId, const std::vector<Source> &sou
         const Thumbnails thumbs = makeThumbnails(source.picture);
         const QByteArray grey = encodePng(thumbs.grey);
         const QByteArray colour = encodePng(thumbs.colour);
-        if (grey.isEmpty() || colour.isEmpty() || grey.size() > kMaxThumbnail || colour.size() > kMaxThumbnail)
+        if (grey.isEmpty() || colour.isEmpty() || grey.size() > kMaxThumbnail
+            || colour.size() > kMaxThumbnail)
             throw Refusal {source.file.toStdString() + ": the thumbnails could not be made"};
         files[folder + "image.pix"] = bytesOf(source.bytes);
         files[folder + "thumb.png"] = grey;
@@ -362,7 +364,8 @@ void writeBatch(const QString &batchDir, const BatchFiles &files)
 
 int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    if (args.size() != 3 || args[0].starts_with("--") || args[1].starts_with("--") || args[2].starts_with("--")) {
+    if (args.size() != 3 || args[0].starts_with("--") || args[1].starts_with("--")
+        || args[2].starts_with("--")) {
         err << kPublishUsage;
         return 2;
     }
@@ -414,19 +417,22 @@ int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ost
         if (inManifest || QFileInfo::exists(batchDir)) {
             const std::optional<std::string> difference = firstDifference(batchDir, batch);
             const bool sameEntry = !inManifest
-                || ((*listed)["count"] == sources.size() && listed->contains("sha") && (*listed)["sha"] == sha);
+                || ((*listed)["count"] == sources.size() && listed->contains("sha")
+                    && (*listed)["sha"] == sha);
             if (difference || !sameEntry) {
                 if (inManifest)
-                    throw Refusal {"batch " + inQuotes(batchId) + " is already published"
-                                   + (difference ? " and its " + *difference + " would change" : std::string())
-                                   + "; published batches never change: publish the changes as a new batch"};
+                    throw Refusal {
+                        "batch " + inQuotes(batchId) + " is already published"
+                        + (difference ? " and its " + *difference + " would change" : std::string())
+                        + "; published batches never change: publish the changes as a new batch"};
                 throw Refusal {batchDir.toStdString()
                                + " exists but manifest.json does not list it; remove it or choose another "
                                  "batch id"};
             }
             if (inManifest) {
-                out << "publish: batch " << inQuotes(batchId) << " is already published with the same content ("
-                    << sources.size() << " pictures, sha " << sha << "); nothing changed\n";
+                out << "publish: batch " << inQuotes(batchId)
+                    << " is already published with the same content (" << sources.size() << " pictures, sha "
+                    << sha << "); nothing changed\n";
                 return 0;
             }
         } else {
@@ -444,11 +450,11 @@ int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ost
             throw Refusal {manifestPath.toStdString() + ": cannot write (" + failure + ")"};
 
         for (const Source &source : sources)
-            out << "  " << source.picture.id << " (" << source.picture.width() << "x" << source.picture.height()
-                << ", " << source.picture.palette.size() << " colours, " << source.picture.frames.size()
-                << " frames)\n";
-        out << "publish: batch " << inQuotes(batchId) << " published to " << args[2] << " with " << sources.size()
-            << " pictures, sha " << sha << "\n";
+            out << "  " << source.picture.id << " (" << source.picture.width() << "x"
+                << source.picture.height() << ", " << source.picture.palette.size() << " colours, "
+                << source.picture.frames.size() << " frames)\n";
+        out << "publish: batch " << inQuotes(batchId) << " published to " << args[2] << " with "
+            << sources.size() << " pictures, sha " << sha << "\n";
         return 0;
     } catch (const Refusal &refusal) {
         err << "publish: " << refusal.message << "\n";

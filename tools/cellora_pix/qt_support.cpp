@@ -11,7 +11,8 @@ namespace cellora::pixtool {
 QString loadToolFonts()
 {
     const QString here = QCoreApplication::applicationDirPath();
-    for (const QString &dir : {here + QStringLiteral("/assets/fonts"), here + QStringLiteral("/../assets/fonts")}) {
+    for (const QString &dir :
+         {here + QStringLiteral("/assets/fonts"), here + QStringLiteral("/../assets/fonts")}) {
         if (QDir(dir).exists() && !registerFontFiles(dir).isEmpty())
             return QDir(dir).canonicalPath();
     }

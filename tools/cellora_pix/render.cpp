@@ -90,7 +90,8 @@ int runRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
             throw std::runtime_error("The picture could not be rendered.");
         if (!writePng("render", qstr(paths[1]), bytes, err))
             return 1;
-        out << paths[1] << ": " << image.width() << "x" << image.height() << " artwork of frame " << frame << "\n";
+        out << paths[1] << ": " << image.width() << "x" << image.height() << " artwork of frame " << frame
+            << "\n";
     } catch (const std::exception &e) {
         err << "render: " << paths[0] << ": " << e.what() << "\n";
         return 1;
@@ -106,7 +107,8 @@ int runPrint(const std::vector<std::string> &args, std::ostream &out, std::ostre
         if (args[i] == "--mode" && i + 1 < args.size()) {
             mode = printModeNamed(args[++i]);
             if (!mode) {
-                err << "print: --mode is empty, numbered or colour, not \"" << args[i] << "\"\n" << kPrintUsage;
+                err << "print: --mode is empty, numbered or colour, not \"" << args[i] << "\"\n"
+                    << kPrintUsage;
                 return 2;
             }
         } else if (args[i].starts_with("--")) {

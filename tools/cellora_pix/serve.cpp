@@ -44,8 +44,8 @@ struct Identity
 // data folder and made again when it is missing, unreadable or about to expire.
 Identity loadOrMakeIdentity()
 {
-    const QString dir
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/cellora-pix");
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/cellora-pix");
     Identity identity;
     identity.certificatePath = dir + QStringLiteral("/serve-cert.pem");
     const QString keyPath = dir + QStringLiteral("/serve-key.pem");
@@ -71,13 +71,15 @@ Identity loadOrMakeIdentity()
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("365"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=cellora-pix serve 127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"),
-                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), identity.certificatePath});
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("365"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=cellora-pix serve 127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
+                   keyPath, QStringLiteral("-out"), identity.certificatePath});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0)
         throw StateError("the openssl tool could not make a certificate (is Debian's openssl installed?): "
                          + openssl.readAll().trimmed().toStdString());
     QFile::setPermissions(keyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -221,8 +223,10 @@ int runServe(const std::vector<std::string> &args, std::ostream &out, std::ostre
         if (args[i] == "--port" && i + 1 < args.size()) {
             const std::string &text = args[++i];
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-            if (ec != std::errc() || end != text.data() + text.size() || text.empty() || port < 0 || port > 65535) {
-                err << "serve: --port needs a number from 0 to 65535, not \"" << text << "\"\n" << kServeUsage;
+            if (ec != std::errc() || end != text.data() + text.size() || text.empty() || port < 0
+                || port > 65535) {
+                err << "serve: --port needs a number from 0 to 65535, not \"" << text << "\"\n"
+                    << kServeUsage;
                 return 2;
             }
         } else if (args[i].starts_with("--")) {
@@ -256,7 +260,8 @@ int runServe(const std::vector<std::string> &args, std::ostream &out, std::ostre
     const QString expiry = identity.certificate.expiryDate().toString(Qt::ISODate);
     ContentServer server(root.canonicalFilePath(), std::move(identity), out);
     if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) {
-        err << "serve: cannot listen on 127.0.0.1:" << port << " (" << server.errorString().toStdString() << ")\n";
+        err << "serve: cannot listen on 127.0.0.1:" << port << " (" << server.errorString().toStdString()
+            << ")\n";
         return 1;
     }
     const std::string address = "https://127.0.0.1:" + std::to_string(server.serverPort()) + "/api";
