@@ -4,6 +4,7 @@
 #include "render/font_files.h"
 #include "render/number_atlas.h"
 #include "render/picture_renderer.h"
+#include "render/thumbnails.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -367,6 +368,30 @@ TEST_F(Renderer, PageNumbersUseRobotoAtTheNearestBundledWeight)
     for (int y = 0; y < 384; ++y)
         for (int x = 0; x < 384; ++x)
             ASSERT_EQ(atlas.pixel(x, y) & 0x00FFFFFFu, 0u);
+}
+
+TEST(ThumbnailsTest, LongestSideIsAtMost256WithCrispCells)
+{
+    struct Case
+    {
+        int w, h, width, height;
+    };
+    for (const Case c : {Case {1, 1, 256, 256}, Case {3, 2, 255, 170}, Case {256, 10, 256, 10},
+                         Case {512, 300, 256, 150}, Case {300, 512, 150, 256}}) {
+        const Thumbnails thumbs = makeThumbnails(*testing::makeFilledPicture(c.w, c.h));
+        EXPECT_EQ(thumbs.grey.size(), QSize(c.width, c.height)) << c.w << "x" << c.h;
+        EXPECT_EQ(thumbs.colour.size(), QSize(c.width, c.height)) << c.w << "x" << c.h;
+    }
+    // Beyond 256 cells every pixel is the cell under it, unsmoothed: a 512-wide stripe pattern
+    // of two colours keeps only the even columns' colour.
+    std::string row(512, '0');
+    for (std::size_t x = 1; x < row.size(); x += 2)
+        row[x] = '1';
+    const auto stripes = makePicture({row, row}, 2);
+    const Thumbnails thumbs = makeThumbnails(*stripes);
+    ASSERT_EQ(thumbs.colour.size(), QSize(256, 1));
+    for (int x = 0; x < 256; ++x)
+        ASSERT_EQ(thumbs.colour.pixel(x, 0), stripes->argbAt(0)) << x;
 }
 
 } // namespace
