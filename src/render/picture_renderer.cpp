@@ -68,7 +68,8 @@ class Pixels
 {
 public:
     explicit Pixels(QImage &image)
-        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width()), m_height(image.height())
+        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width()),
+          m_height(image.height())
     {
     }
     QRgb *row(int y) const { return reinterpret_cast<QRgb *>(m_bits + static_cast<qsizetype>(y) * m_stride); }
