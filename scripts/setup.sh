@@ -12,15 +12,15 @@ packages=(
     qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     libgl-dev libvulkan-dev libxkbcommon-dev
     # libraries
-    nlohmann-json3-dev libicu-dev
-    # tests and benchmarks (openssl makes the content tests' certificate authority)
-    googletest libgtest-dev libgmock-dev libbenchmark-dev openssl
+    nlohmann-json3-dev libicu-dev zlib1g-dev
+    # certificates: the tests' own HTTPS servers and cellora-pix serve make theirs with openssl
+    openssl
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
     # fuzzing (clang with its sanitizer and libFuzzer runtimes)
     clang libclang-rt-14-dev
     # fonts copied into the game's assets by the build
     fonts-noto-core fonts-noto-extra fonts-roboto fonts-material-design-icons-iconfont
-    # test certificates for the HTTPS servers that the tests start on loopback
-    openssl
     # running without a display, and the renderer behind it
     xvfb xauth libgl1-mesa-dri
 )
