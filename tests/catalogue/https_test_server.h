@@ -1,7 +1,8 @@
 // A real HTTPS server on loopback for the content tests: serves a content tree under "/api/" and
-// misbehaves on demand. Its certificates come from a test authority made with openssl when the
-// test starts, trusted only by the test's own TLS configuration.
+// misbehaves on demand. Its certificates come from TestCertificates.
 #pragma once
+
+#include "support/test_certificates.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,79 +20,6 @@
 #include <stdexcept>
 
 namespace cellora::testing {
-
-// A test certificate authority, a server certificate it signed for 127.0.0.1, and a self-signed
-// certificate for 127.0.0.1 that nobody trusts. Valid for two days from creation.
-class TestCertificates
-{
-public:
-    TestCertificates()
-    {
-        if (!m_dir.isValid())
-            throw std::runtime_error("no temporary folder for the certificates");
-        const QString ec = QStringLiteral("ec_paramgen_curve:prime256v1");
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path("ca.key"), "-out",
-                 path("ca.pem"), "-days", "2", "-subj", "/CN=Cellora Test CA", "-addext",
-                 "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-        openssl({"req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path("server.key"), "-out",
-                 path("server.csr"), "-subj", "/CN=127.0.0.1"});
-        QFile ext(path("server.ext"));
-        ext.open(QIODevice::WriteOnly);
-        ext.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
-        ext.close();
-        openssl({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-                 "-CAcreateserial", "-out", path("server.pem"), "-days", "2", "-extfile", path("server.ext")});
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path("rogue.key"), "-out",
-                 path("rogue.pem"), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-        ca = load(path("ca.pem"));
-        server = load(path("server.pem"));
-        serverKey = loadKey(path("server.key"));
-        rogue = load(path("rogue.pem"));
-        rogueKey = loadKey(path("rogue.key"));
-    }
-
-    // Trusts the test authority and nothing else.
-    QSslConfiguration clientConfiguration() const
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setCaCertificates({ca});
-        return config;
-    }
-
-    QSslCertificate ca, server, rogue;
-    QSslKey serverKey, rogueKey;
-
-private:
-    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-    void openssl(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("openssl"), arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            throw std::runtime_error("openssl failed: " + process.readAllStandardError().toStdString());
-    }
-
-    static QSslCertificate load(const QString &file)
-    {
-        const auto certificates = QSslCertificate::fromPath(file);
-        if (certificates.size() != 1)
-            throw std::runtime_error("unreadable certificate " + file.toStdString());
-        return certificates.front();
-    }
-
-    static QSslKey loadKey(const QString &file)
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        QSslKey key(&f, QSsl::Ec);
-        if (key.isNull())
-            throw std::runtime_error("unreadable key " + file.toStdString());
-        return key;
-    }
-
-    QTemporaryDir m_dir;
-};
 
 class HttpsTestServer : public QTcpServer
 {

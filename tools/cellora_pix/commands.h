@@ -17,6 +17,7 @@ inline constexpr const char *kPrintUsage
 inline constexpr const char *kThumbsUsage = "usage: cellora-pix thumbs FILE OUTDIR\n";
 inline constexpr const char *kPublishUsage = "usage: cellora-pix publish SRC_DIR BATCH_ID OUT_DIR\n";
 inline constexpr const char *kServeUsage = "usage: cellora-pix serve DIR [--port N]\n";
+inline constexpr const char *kSheetUsage = "usage: cellora-pix sheet OUT.png FILE...\n";
 
 // check FILE...: validates pictures; exit 1 when any failed.
 int runCheck(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
@@ -33,6 +34,8 @@ int runPrint(const std::vector<std::string> &args, std::ostream &out, std::ostre
 int runThumbs(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 // publish SRC_DIR BATCH_ID OUT_DIR: a content batch in the server layout, added to the manifest.
 int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+// sheet OUT.png FILE...: a contact sheet of the pictures' artwork with their ids and titles.
+int runSheet(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 // serve DIR [--port N]: serves a published tree over HTTPS on loopback until stopped.
 int runServe(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 

@@ -13,7 +13,7 @@ void usage(std::ostream &out)
 {
     using namespace cellora::pixtool;
     out << kCheckUsage << kPlayUsage << kRenderUsage << kPrintUsage << kThumbsUsage << kPublishUsage
-        << kServeUsage;
+        << kServeUsage << kSheetUsage;
 }
 
 using Command = int (*)(const std::vector<std::string> &, std::ostream &, std::ostream &);
@@ -31,6 +31,8 @@ Command qtCommand(const std::string &name)
         return runPublish;
     if (name == "serve")
         return runServe;
+    if (name == "sheet")
+        return runSheet;
     return nullptr;
 }
 
@@ -60,7 +62,7 @@ int main(int argc, char **argv)
         int qtArgc = 1;
         QGuiApplication app(qtArgc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("cellora-pix"));
-        if (command == "print" && cellora::pixtool::loadToolFonts().isEmpty())
+        if ((command == "print" || command == "sheet") && cellora::pixtool::loadToolFonts().isEmpty())
             std::cerr << "cellora-pix: the bundled fonts are missing beside the tool; numbers use the "
                          "system's fonts\n";
         return run(args, std::cout, std::cerr);

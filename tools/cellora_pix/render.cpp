@@ -10,6 +10,8 @@
 #include "render/thumbnails.h"
 
 #include <QDir>
+#include <QFont>
+#include <QPainter>
 
 #include <charconv>
 #include <ostream>
@@ -171,6 +173,54 @@ int runThumbs(const std::vector<std::string> &args, std::ostream &out, std::ostr
         err << "thumbs: " << args[0] << ": " << e.what() << "\n";
         return 1;
     }
+    return 0;
+}
+
+} // namespace cellora::pixtool
+
+namespace cellora::pixtool {
+
+int runSheet(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    if (args.size() < 2 || args[0].starts_with("--")) {
+        err << kSheetUsage;
+        return 2;
+    }
+    // Each picture's artwork fits a square tile, with its id and title below it.
+    constexpr int kTile = 192;
+    constexpr int kCaption = 40;
+    constexpr int kGap = 16;
+    constexpr int kColumns = 8;
+    const int count = static_cast<int>(args.size() - 1);
+    const int rows = (count + kColumns - 1) / kColumns;
+    QImage sheet((kTile + kGap) * kColumns + kGap, (kTile + kCaption + kGap) * rows + kGap, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    for (int i = 0; i < count; ++i) {
+        const std::string &path = args[static_cast<std::size_t>(i) + 1];
+        const std::optional<PixPicture> picture = readPicture("sheet", path, err);
+        if (!picture)
+            return 1;
+        const QImage artwork = render::artworkImage(*picture, 0);
+        const int x = kGap + (i % kColumns) * (kTile + kGap);
+        const int y = kGap + (i / kColumns) * (kTile + kCaption + kGap);
+        const QImage fitted = artwork.scaled(kTile, kTile, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.fillRect(x, y, kTile, kTile, QColor(0xF2, 0xF2, 0xF2));
+        painter.drawImage(x + (kTile - fitted.width()) / 2, y + (kTile - fitted.height()) / 2, fitted);
+        painter.setPen(Qt::black);
+        const QString caption = QString::fromStdString(picture->id) + QLatin1Char('\n')
+            + QString::fromStdString(picture->title) + (picture->frames.size() > 1 ? QStringLiteral(" (animated)") : QString());
+        painter.drawText(QRect(x, y + kTile + 2, kTile, kCaption), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         caption);
+    }
+    painter.end();
+    const QByteArray bytes = encodePng(sheet);
+    if (bytes.isEmpty() || !writePng("sheet", qstr(args[0]), bytes, err))
+        return 1;
+    out << args[0] << ": " << count << " pictures\n";
     return 0;
 }
 
