@@ -1,14 +1,20 @@
-#include "fonts.h"
+#include "app/fonts.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 namespace cellora {
 
 QString assetDirectory()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    // Beside the executable in the build folder; under share/cellora once installed.
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString beside = dir + QStringLiteral("/assets");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(dir + QStringLiteral("/../share/cellora/assets"));
 }
 
 QStringList loadBundledFonts()
@@ -16,7 +22,7 @@ QStringList loadBundledFonts()
     QStringList families;
     const QDir dir(assetDirectory() + QStringLiteral("/fonts"));
     const auto files
-        = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+        = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {
