@@ -1,8 +1,8 @@
 // Flushing the state file with 20 in-progress 512 x 512 pictures, against writing and flushing
 // the same number of bytes to a file (the floor: what any crash-safe save must at least do).
 #include "bench_support.h"
+#include "state_fixture.h"
 #include "state/app_storage.h"
-#include "state/progress.h"
 #include "state/state_file.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,52 +21,7 @@
 namespace {
 
 using namespace cellora;
-
-constexpr int kPictures = 20;
-constexpr int kSide = 512;
-
-// Painted areas come in strokes: runs of 1 to 64 cells, alternately painted and not, with a
-// few wrong colours, which is between the best and the worst case of the mask encoding.
-PictureProgress inProgressRecord(std::mt19937 &random)
-{
-    const std::size_t cells = kSide * kSide;
-    PictureProgress p;
-    p.painted.resize(cells);
-    p.wrong.assign(cells, 255);
-    std::uniform_int_distribution<int> run(1, 64);
-    std::uniform_int_distribution<int> colour(0, 35);
-    std::size_t i = 0;
-    bool painted = false;
-    while (i < cells) {
-        const std::size_t end = std::min(cells, i + static_cast<std::size_t>(run(random)));
-        for (; i < end; ++i) {
-            p.painted[i] = painted ? 1 : 0;
-            if (!painted && random() % 50 == 0)
-                p.wrong[i] = static_cast<std::uint8_t>(colour(random));
-        }
-        painted = !painted;
-    }
-    p.cellCount = static_cast<std::int64_t>(cells);
-    p.cellsDone = std::count(p.painted.begin(), p.painted.end(), 1);
-    p.elapsedMs = 600000;
-    p.score = 12345;
-    p.mistakes = 7;
-    p.runId = "run";
-    return p;
-}
-
-const nlohmann::ordered_json &progressSection()
-{
-    static const nlohmann::ordered_json section = [] {
-        std::mt19937 random(7);
-        ProgressState state;
-        for (int i = 0; i < kPictures; ++i)
-            state.byId.push_back({"picture-" + std::to_string(i), inProgressRecord(random)});
-        state.lastPlayedId = state.byId.back().id;
-        return toJson(state);
-    }();
-    return section;
-}
+using namespace cellora::bench;
 
 std::size_t stateFileBytes()
 {

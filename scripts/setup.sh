@@ -19,6 +19,8 @@ packages=(
     clang libclang-rt-14-dev
     # fonts copied into the game's assets by the build
     fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-roboto fonts-material-design-icons-iconfont
+    # test certificates for the HTTPS servers that the tests start on loopback
+    openssl
     # running without a display, and the renderer behind it
     xvfb xauth libgl1-mesa-dri
 )

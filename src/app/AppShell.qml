@@ -9,7 +9,7 @@ Rectangle {
     required property AppScope scope
     required property real topInset
     readonly property Router router: scope.router
-    readonly property InterfaceTexts l10n: scope.locale.l10n
+    readonly property L10n l10n: scope.locale.l10n
 
     color: Theme.background
 

@@ -10,7 +10,7 @@ Item {
 
     required property AppScope scope
     readonly property Router router: scope.router
-    readonly property InterfaceTexts l10n: scope.locale.l10n
+    readonly property L10n l10n: scope.locale.l10n
     // Pages slide in from the trailing edge: the right, or the left when mirrored.
     readonly property real slideFrom: LayoutMirroring.enabled ? -width : width
 

@@ -9,7 +9,7 @@ Rectangle {
     objectName: "storageGate"
 
     required property StorageBootstrap bootstrap
-    required property InterfaceTexts l10n
+    required property L10n l10n
 
     color: Theme.background
 
@@ -18,10 +18,39 @@ Rectangle {
         anchors.fill: parent
 
         BusyIndicator {
+            id: spinner
             objectName: "gateSpinner"
             anchors.centerIn: parent
             visible: gate.bootstrap.status === StorageBootstrap.Opening
             running: visible
+
+            // Eight dots in the accent, fading round the circle, turning.
+            contentItem: Item {
+                implicitWidth: 48
+                implicitHeight: 48
+
+                Repeater {
+                    model: 8
+                    Rectangle {
+                        required property int index
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: Theme.accent
+                        opacity: 0.2 + 0.8 * index / 7
+                        x: 20 + 20 * Math.cos(index * Math.PI / 4)
+                        y: 20 + 20 * Math.sin(index * Math.PI / 4)
+                    }
+                }
+
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    loops: Animation.Infinite
+                    running: spinner.running
+                }
+            }
         }
 
         Column {

@@ -2,15 +2,15 @@
 // system's preferred languages, resolved to a supported tag; and the texts of that language.
 #pragma once
 
-#include "app/interface_texts.h"
+#include "l10n/localization_context.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <memory>
 
 namespace cellora {
 
@@ -21,28 +21,35 @@ class AppLocale : public QObject
     QML_UNCREATABLE("The locale belongs to the storage gate")
     Q_PROPERTY(QString languageTag READ languageTag NOTIFY changed)
     Q_PROPERTY(bool rtl READ rtl NOTIFY changed)
-    // The texts in force: screens call l10n.text(key).
-    Q_PROPERTY(cellora::InterfaceTexts *l10n READ l10n NOTIFY changed)
+    // The texts in force: screens call l10n.text(key). A new object on every language change.
+    Q_PROPERTY(cellora::L10n *l10n READ l10n NOTIFY changed)
 
 public:
     using PreferredLocales = std::function<QStringList()>;
 
-    // `preferred` gives the system's preferred languages, best first (tests pass their own).
-    explicit AppLocale(PreferredLocales preferred = systemPreferredLocales, QObject *parent = nullptr);
-    ~AppLocale() override;
+    // `preferred` gives the system's preferred languages, best first; `delegate` loads the
+    // texts (tests pass their own of both).
+    explicit AppLocale(PreferredLocales preferred = systemPreferredLocales, GameDelegate delegate = GameDelegate(),
+                       QObject *parent = nullptr);
 
     static QStringList systemPreferredLocales();
 
-    QString languageTag() const;
-    bool rtl() const;
-    InterfaceTexts *l10n() const { return m_texts.get(); }
+    // The tag of the texts in force (a translation that could not be used gives English).
+    QString languageTag() const { return m_context.languageTag(); }
+    bool rtl() const { return m_context.rtl(); }
+    L10n *l10n() const { return m_context.l10n(); }
+    // The tag asked for: what the settings and the system resolve to.
+    QString requestedTag() const { return m_requested; }
 
     // The settings' language; empty follows the system's languages.
     void setLanguage(const QString &settingsLanguage);
     // Reads the system's languages again (they changed).
     void refreshSystemLocales();
 
-    // The tag in force for a settings language (empty: none) and a system list.
+    // Finishes when the texts of the language last asked for are in force.
+    QFuture<void> ready() const { return m_ready; }
+
+    // The tag for a settings language (empty: none) and the system's list.
     static QString resolve(const QString &settingsLanguage, const QStringList &systemLocales);
 
 Q_SIGNALS:
@@ -55,9 +62,11 @@ private:
     void apply();
 
     PreferredLocales m_preferred;
+    LocalizationContext m_context;
     QString m_settingsLanguage;
     QStringList m_systemLocales;
-    std::unique_ptr<InterfaceTexts> m_texts;
+    QString m_requested;
+    QFuture<void> m_ready;
 };
 
 } // namespace cellora

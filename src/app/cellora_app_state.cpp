@@ -1,7 +1,6 @@
 #include "app/cellora_app_state.h"
 
 #include "app/router.h"
-#include "app/startup.h"
 #include "state/app_storage.h"
 #include "state/current_day.h"
 
@@ -43,7 +42,7 @@ void CelloraAppState::routeChanged()
 
 void CelloraAppState::flushOnQuit()
 {
-    waitInEventLoop(m_storage.flush());
+    m_storage.flushBeforeExit();
 }
 
 } // namespace cellora

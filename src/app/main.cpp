@@ -12,7 +12,10 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QPromise>
+
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
@@ -43,7 +46,9 @@ int main(int argc, char **argv)
     cellora::AppScope::Options scopeOptions;
     scopeOptions.startRoute = options->route;
     cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
-    QObject::connect(&bootstrap, &cellora::StorageBootstrap::quitRequested, &app, &QCoreApplication::quit);
+    // Two copies would write the same files: the second one leaves, with status 3, once the
+    // player has read the gate's notice.
+    QObject::connect(&bootstrap, &cellora::StorageBootstrap::quitRequested, &app, [] { QCoreApplication::exit(3); });
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
@@ -54,8 +59,16 @@ int main(int argc, char **argv)
     if (!window)
         return 1;
 
-    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty())
-        cellora::reportWhenSettled(window, bootstrap.firstAttempt(), options->screenshotPath, options->dumpTextsPath);
+    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty()) {
+        // Settled: the storage's first opening has ended and then the texts of the language
+        // that the settings or the system chose are in force.
+        auto settled = std::make_shared<QPromise<void>>();
+        settled->start();
+        bootstrap.firstAttempt().then(&app, [&locale, &app, settled] {
+            locale.ready().then(&app, [settled] { settled->finish(); }).onFailed(&app, [settled] { settled->finish(); });
+        });
+        cellora::reportWhenSettled(window, settled->future(), options->screenshotPath, options->dumpTextsPath);
+    }
 
     return QApplication::exec();
 }

@@ -5,7 +5,6 @@
 
 #include "app/app_locale.h"
 #include "app/app_scope.h"
-#include "app/storage_open_mode.h"
 #include "state/app_storage.h"
 
 #include <QFuture>

@@ -1,13 +1,14 @@
 #include "state/app_storage.h"
 
 #include "common/errors.h"
+#include "common/run_on.h"
 #include "platform/platform_channel.h"
 #include "state/state_file.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -16,22 +17,6 @@ namespace cellora {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Runs `work` on the pool; any exception fails the future as it is (QtConcurrent's own wrapper
-// would hide its type).
-template<typename T, typename Work> QFuture<T> runOn(QThreadPool *pool, Work work)
-{
-    return QtConcurrent::run(pool, [work = std::move(work)](QPromise<T> &promise) {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise.addResult(work());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
-}
 
 QString messageOf(std::exception_ptr error)
 {
@@ -48,6 +33,11 @@ struct OpenedState
 {
     Json sections = Json::object();
     bool recovered = false;
+    // The backup was decoded but could not be written back (or the damaged file not moved
+    // aside): the storage opens with the backup's contents and the next flush writes them.
+    bool writeBackPending = false;
+    bool setAsidePending = false;
+    std::shared_ptr<QLockFile> lock;
 };
 
 Json decode(const QByteArray &bytes)
@@ -55,23 +45,74 @@ Json decode(const QByteArray &bytes)
     return decodeStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-OpenedState openState(FileStorageBackend &backend)
+constexpr char kLockName[] = "cellora.lock";
+
+// One copy of the game per data folder: two would interleave their saves of the same files.
+std::shared_ptr<QLockFile> lockFolder(const FileStorageBackend &backend)
 {
+    backend.createDirectory();
+    auto lock = std::make_shared<QLockFile>(backend.directory() + QLatin1Char('/') + QLatin1String(kLockName));
+    // Only a lock whose process has gone is stale; a game left open for days still holds it.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw StorageInUseError("The data folder is in use by another copy of the game");
+        throw StorageError(QStringLiteral("Could not lock %1").arg(backend.directory()).toStdString());
+    }
+    return lock;
+}
+
+OpenedState openState(FileStorageBackend &backend, StorageOpenMode mode)
+{
+    OpenedState opened;
+    opened.lock = lockFolder(backend);
     const QString key = QString::fromLatin1(AppStorage::stateKey);
-    // A read failure (the file exists but cannot be read) is not damage: it fails at once.
-    const std::optional<QByteArray> bytes = backend.read(key);
-    if (!bytes)
-        return {};
+    std::exception_ptr damage;
     try {
-        return {decode(*bytes), false};
+        // A read failure (the file exists but cannot be read) is not damage: it fails at once.
+        // A link, a pipe or an oversized file is.
+        std::optional<QByteArray> bytes = backend.read(key);
+        if (!bytes)
+            return opened;
+        opened.sections = decode(*bytes);
+        return opened;
+    } catch (const StoredFileDamaged &) {
+        damage = std::current_exception();
+    } catch (const StorageError &) {
+        throw;
     } catch (...) {
-        const std::exception_ptr damage = std::current_exception();
-        const std::optional<QByteArray> backup = backend.readBackup(key);
+        damage = std::current_exception();
+    }
+
+    try {
+        std::optional<QByteArray> backup = backend.readBackup(key);
         if (!backup)
             std::rethrow_exception(damage);
-        OpenedState opened {decode(*backup), true};
-        backend.preserveCorruptPrimary(key);
-        backend.write(key, *backup);
+        opened.sections = decode(*backup);
+        opened.recovered = true;
+        // Moving the damaged file aside and writing the backup back only make the folder tidy
+        // again; a full or read-only disk must not keep the child from the recovered save.
+        try {
+            backend.preserveCorruptPrimary(key);
+        } catch (const StorageError &) {
+            opened.setAsidePending = true;
+            opened.writeBackPending = true;
+            return opened;
+        }
+        try {
+            backend.write(key, *backup);
+        } catch (const StorageError &) {
+            opened.writeBackPending = true;
+        }
+        return opened;
+    } catch (const StorageInUseError &) {
+        throw;
+    } catch (...) {
+        if (mode != StorageOpenMode::SetDamagedAside)
+            throw;
+        backend.setAsideWithBackup(key);
+        opened.sections = Json::object();
+        opened.recovered = false;
         return opened;
     }
 }
@@ -92,12 +133,20 @@ AppStorage::~AppStorage()
     m_io.waitForDone();
 }
 
-QFuture<std::shared_ptr<AppStorage>> AppStorage::open(std::shared_ptr<FileStorageBackend> backend)
+QFuture<std::shared_ptr<AppStorage>> AppStorage::open(std::shared_ptr<FileStorageBackend> backend,
+                                                      StorageOpenMode mode)
 {
-    QFuture<OpenedState> opened
-        = runOn<OpenedState>(QThreadPool::globalInstance(), [backend] { return openState(*backend); });
-    return opened.then(QCoreApplication::instance(), [backend](const OpenedState &state) {
-        auto storage = std::make_shared<AppStorage>(backend, state.sections);
+    QFuture<OpenedState> opened = runOn<OpenedState>(QThreadPool::globalInstance(),
+                                                     [backend, mode] { return openState(*backend, mode); });
+    return opened.then(QCoreApplication::instance(), [backend](QFuture<OpenedState> done) {
+        // Taken, not copied: a copy of the sections would double the peak memory of opening.
+        OpenedState state = done.takeResult();
+        auto storage = std::make_shared<AppStorage>(backend, std::move(state.sections));
+        storage->m_lock = std::move(state.lock);
+        if (state.writeBackPending) {
+            storage->m_revision = 1;
+            storage->m_setAsideBeforeWrite = state.setAsidePending;
+        }
         if (state.recovered)
             storage->setLastError({StorageLastError::Kind::RecoveryWarning,
                                    QString::fromUtf8(StorageRecoveryWarning::text), nullptr});
@@ -184,12 +233,19 @@ void AppStorage::runNextStep()
         }
 
         m_stepRunning = true;
-        QFuture<void> written = runOn<void>(&m_io, [backend = m_backend, bytes = std::move(bytes)] {
-            backend->write(QString::fromLatin1(stateKey), bytes);
-        });
-        written.then(this, [this, step, taken](QFuture<void> result) {
+        const bool setAside = m_setAsideBeforeWrite;
+        QFuture<void> written
+            = runOn<void>(&m_io, [backend = m_backend, bytes = std::move(bytes), setAside] {
+                  const QString key = QString::fromLatin1(stateKey);
+                  if (setAside)
+                      static_cast<FileStorageBackend &>(*backend).preserveCorruptPrimary(key);
+                  backend->write(key, bytes);
+              });
+        written.then(this, [this, step, taken, setAside](QFuture<void> result) {
             try {
                 result.waitForFinished();
+                if (setAside)
+                    m_setAsideBeforeWrite = false;
                 m_savedRevision = taken;
                 setLastError({});
             } catch (...) {
@@ -204,6 +260,25 @@ void AppStorage::runNextStep()
     }
 }
 
+bool AppStorage::flushBeforeExit()
+{
+    QFuture<void> done = flush();
+    if (!done.isFinished()) {
+        QEventLoop loop;
+        done.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop] { loop.quit(); });
+        loop.exec();
+    }
+    try {
+        done.waitForFinished();
+        return true;
+    } catch (const std::exception &error) {
+        qWarning("cellora: the last save before quitting failed: %s", error.what());
+    } catch (...) {
+        qWarning("cellora: the last save before quitting failed");
+    }
+    return false;
+}
+
 void AppStorage::setLastError(StorageLastError error)
 {
     const bool changed = error.kind != m_lastError.kind || error.message != m_lastError.message;
@@ -212,18 +287,18 @@ void AppStorage::setLastError(StorageLastError error)
         Q_EMIT lastErrorChanged();
 }
 
-QFuture<std::shared_ptr<AppStorage>> openNativeStorage(PlatformChannel &host)
+QFuture<std::shared_ptr<AppStorage>> openNativeStorage(PlatformChannel &host, StorageOpenMode mode)
 {
     return host.invoke(QString::fromLatin1(platform::dataDirectory))
         .then(QCoreApplication::instance(),
-              [](const QVariant &answer) {
+              [mode](const QVariant &answer) {
                   const QString directory
                       = answer.typeId() == QMetaType::QString ? answer.toString() : QString();
                   if (directory.isEmpty())
                       throw StateError("No application data directory");
                   const QString absolute = QFileInfo(directory).absoluteFilePath();
                   return AppStorage::open(
-                      std::make_shared<FileStorageBackend>(absolute + QStringLiteral("/cellora")));
+                      std::make_shared<FileStorageBackend>(absolute + QStringLiteral("/cellora")), mode);
               })
         .unwrap();
 }

@@ -5,6 +5,7 @@
 #include "state/storage_backend.h"
 
 #include <QFuture>
+#include <QLockFile>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -22,6 +23,18 @@
 namespace cellora {
 
 class PlatformChannel;
+
+// Another copy of the game holds the data folder; nothing was read or changed.
+class StorageInUseError : public StorageError
+{
+public:
+    using StorageError::StorageError;
+};
+
+// How opening treats a state file that cannot be read when its backup cannot be read either:
+// Normal fails and changes nothing; SetDamagedAside moves both aside as ".corrupt-" files and
+// opens empty. A readable file or backup opens as usual in both modes.
+enum class StorageOpenMode { Normal, SetDamagedAside };
 
 // The marker left in lastError when the state file was restored from its backup on opening.
 struct StorageRecoveryWarning
@@ -60,10 +73,14 @@ public:
     // Waits for a write in progress, so the file is never left to a dying process.
     ~AppStorage() override;
 
-    // Reads "state.json" off the interface thread; a damaged file with a good backup is
+    // Locks the data folder for this process (StorageInUseError when another copy holds it),
+    // then reads "state.json" off the interface thread; a damaged file with a good backup is
     // restored from it (the damaged one kept as ".corrupt-N") and the storage opens with the
-    // recovery warning. The storage is created on the interface thread.
-    static QFuture<std::shared_ptr<AppStorage>> open(std::shared_ptr<FileStorageBackend> backend);
+    // recovery warning, even when the disk refuses the restoring write, which then waits for the
+    // next flush. The storage is created on the interface thread and holds the lock while it
+    // lives.
+    static QFuture<std::shared_ptr<AppStorage>> open(std::shared_ptr<FileStorageBackend> backend,
+                                                     StorageOpenMode mode = StorageOpenMode::Normal);
 
     std::shared_ptr<StorageBackend> backend() const { return m_backend; }
 
@@ -80,6 +97,9 @@ public:
     // failed. A step writes the sections as they are when it runs, and nothing when the file
     // already holds the newest revision.
     QFuture<void> flush();
+    // Flushes and waits for the write, running the event loop; for quitting, when nothing
+    // else would notice a failure. A failed write is logged. Returns whether the file is current.
+    bool flushBeforeExit();
 
     qint64 revision() const { return m_revision; }
     qint64 savedRevision() const { return m_savedRevision; }
@@ -106,6 +126,11 @@ private:
     qint64 m_revision = 0;
     qint64 m_savedRevision = 0;
 
+    // Set when opening restored the backup but could not move the damaged file aside: the next
+    // write does that first, so the damaged file never becomes the ".bak".
+    bool m_setAsideBeforeWrite = false;
+    std::shared_ptr<QLockFile> m_lock;
+
     std::deque<std::shared_ptr<QPromise<void>>> m_steps;
     bool m_stepRunning = false;
     bool m_stepScheduled = false;
@@ -116,6 +141,7 @@ private:
 // Asks the host for its data directory and opens the storage in its "cellora" folder. Fails
 // with StateError "No application data directory" when the host gives no directory, or with
 // the host's or the opening's error.
-QFuture<std::shared_ptr<AppStorage>> openNativeStorage(PlatformChannel &host);
+QFuture<std::shared_ptr<AppStorage>> openNativeStorage(PlatformChannel &host,
+                                                      StorageOpenMode mode = StorageOpenMode::Normal);
 
 } // namespace cellora

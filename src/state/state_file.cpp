@@ -95,6 +95,10 @@ bool nestingWithinLimit(std::string_view text)
 
 nlohmann::ordered_json decodeStateFile(std::string_view bytes)
 {
+    // The JSON reader would skip a byte-order mark and stop at a NUL byte, so a file with either
+    // would read as something it is not. The game writes neither.
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos)
+        unsupported();
     if (!validUtf8(bytes) || !nestingWithinLimit(bytes))
         unsupported();
 

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,21 +58,37 @@ QByteArray localPath(const QString &path)
     return QFile::encodeName(path);
 }
 
-// The whole file, nullopt when it does not exist; any other failure throws.
+[[noreturn]] void damaged(const QString &path, const char *why)
+{
+    throw StoredFileDamaged(QStringLiteral("Damaged %1: %2").arg(path, QLatin1String(why)).toStdString());
+}
+
+// The whole file, nullopt when it does not exist; any other failure throws. The file is opened
+// without following a link and without waiting for a writer, so a link or a pipe planted at the
+// path is refused at once instead of being read without end.
 std::optional<QByteArray> readFile(const QString &path)
 {
-    Descriptor fd(::open(localPath(path).constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(::open(localPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
+        if (errno == ELOOP)
+            damaged(path, "a link");
+        if (errno == ENXIO)
+            damaged(path, "not a regular file");
         fail("open", path, errno);
     }
-    QByteArray bytes;
     struct stat info
     {
     };
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<qsizetype>(info.st_size));
+    if (::fstat(fd.get(), &info) != 0)
+        fail("inspect", path, errno);
+    if (!S_ISREG(info.st_mode))
+        damaged(path, "not a regular file");
+    if (info.st_size > kMaxStoredFileBytes)
+        damaged(path, "too large");
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -85,6 +99,9 @@ std::optional<QByteArray> readFile(const QString &path)
         }
         if (n == 0)
             break;
+        // The file may grow while it is read.
+        if (bytes.size() + n > kMaxStoredFileBytes)
+            damaged(path, "too large");
         bytes.append(buffer, static_cast<qsizetype>(n));
     }
     return bytes;
@@ -123,6 +140,46 @@ void syncDirectory(const QString &directory)
         fail("flush", directory, errno);
 }
 
+// Creates the folder and its missing ancestors, flushing each new folder's parent, so that a
+// folder made by the first save survives a power cut together with the file saved into it.
+void createDirectories(const QString &directory)
+{
+    struct stat info
+    {
+    };
+    if (::stat(localPath(directory).constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            fail("create", directory, ENOTDIR);
+        return;
+    }
+    const QString parent = QFileInfo(directory).absolutePath();
+    if (parent != directory)
+        createDirectories(parent);
+    if (::mkdir(localPath(directory).constData(), 0755) != 0 && errno != EEXIST)
+        fail("create", directory, errno);
+    syncDirectory(parent);
+}
+
+// The first free name key + ".corrupt-" + microseconds since the epoch.
+QString corruptName(const QString &path)
+{
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    // Never replace an earlier damaged copy that happens to share the microsecond.
+    QString name;
+    do {
+        name = path + QStringLiteral(".corrupt-") + QString::number(micros++);
+    } while (exists(name));
+    return name;
+}
+
+void moveAside(const QString &from, const QString &to)
+{
+    if (::rename(localPath(from).constData(), localPath(to).constData()) != 0)
+        fail("move aside", from, errno);
+}
+
 } // namespace
 
 FileStorageBackend::FileStorageBackend(const QString &directory) : m_directory(QDir::cleanPath(directory)) { }
@@ -130,6 +187,11 @@ FileStorageBackend::FileStorageBackend(const QString &directory) : m_directory(Q
 QString FileStorageBackend::pathOf(const QString &key) const
 {
     return m_directory + QLatin1Char('/') + key;
+}
+
+void FileStorageBackend::createDirectory() const
+{
+    createDirectories(m_directory);
 }
 
 std::optional<QByteArray> FileStorageBackend::read(const QString &key)
@@ -154,14 +216,15 @@ void FileStorageBackend::write(const QString &key, const QByteArray &bytes)
     const QString temporary = target + QStringLiteral(".tmp");
     const QString backup = target + QStringLiteral(".bak");
     const QString parent = QFileInfo(target).absolutePath();
-    std::error_code created;
-    std::filesystem::create_directories(std::filesystem::path(localPath(parent).toStdString()), created);
-    if (created)
-        fail("create", parent, created.value());
+    createDirectories(parent);
 
     {
+        // A leftover temporary may be a link or a hard link to a file elsewhere: it is removed,
+        // never opened, and the new one is created exclusively.
+        if (::unlink(localPath(temporary).constData()) != 0 && errno != ENOENT)
+            fail("remove", temporary, errno);
         Descriptor fd(::open(localPath(temporary).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (fd.get() < 0)
             fail("create", temporary, errno);
         try {
@@ -176,9 +239,22 @@ void FileStorageBackend::write(const QString &key, const QByteArray &bytes)
         }
     }
 
-    // rename() replaces an existing ".bak" in one step, so a complete backup exists throughout.
-    if (::rename(localPath(target).constData(), localPath(backup).constData()) != 0 && errno != ENOENT)
-        fail("back up", target, errno);
+    struct stat current
+    {
+    };
+    if (::lstat(localPath(target).constData(), &current) == 0) {
+        if (S_ISREG(current.st_mode)) {
+            // rename() replaces an existing ".bak" in one step, so a complete backup exists
+            // throughout.
+            if (::rename(localPath(target).constData(), localPath(backup).constData()) != 0)
+                fail("back up", target, errno);
+        } else {
+            // Not something a save wrote: kept for inspection, and the backup stays as it is.
+            moveAside(target, corruptName(target));
+        }
+    } else if (errno != ENOENT) {
+        fail("inspect", target, errno);
+    }
     if (::rename(localPath(temporary).constData(), localPath(target).constData()) != 0)
         fail("replace", target, errno);
     syncDirectory(parent);
@@ -190,18 +266,25 @@ std::optional<QString> FileStorageBackend::preserveCorruptPrimary(const QString 
     const QString target = pathOf(key);
     if (!exists(target))
         return std::nullopt;
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-    // Never replace an earlier damaged copy that happens to share the microsecond.
-    QString suffix;
-    do {
-        suffix = QStringLiteral(".corrupt-") + QString::number(micros++);
-    } while (exists(target + suffix));
-    if (::rename(localPath(target).constData(), localPath(target + suffix).constData()) != 0)
-        fail("move aside", target, errno);
+    const QString moved = corruptName(target);
+    moveAside(target, moved);
     syncDirectory(QFileInfo(target).absolutePath());
-    return key + suffix;
+    return key + moved.mid(target.size());
+}
+
+void FileStorageBackend::setAsideWithBackup(const QString &key)
+{
+    checkKey(key);
+    const QString target = pathOf(key);
+    bool moved = false;
+    for (const QString &path : {target, target + QStringLiteral(".bak")}) {
+        if (exists(path)) {
+            moveAside(path, corruptName(target));
+            moved = true;
+        }
+    }
+    if (moved)
+        syncDirectory(QFileInfo(target).absolutePath());
 }
 
 std::optional<QByteArray> MemoryStorageBackend::read(const QString &key)

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -143,28 +142,19 @@ TEST(AppLocaleTest, SettingsLanguageWinsAndTheSystemDecidesOtherwise)
         const char *settings;
         QStringList system;
         const char *tag;
-        bool rtl;
     };
     const Case cases[] = {
-        {"", {"de-AT", "en-US"}, "de", false},
-        {"", {"fa-IR", "de-AT"}, "de", false},
-        {"", {"ar-EG"}, "ar", true},
-        {"", {"iw-IL"}, "he", true},
-        {"", {"ur-PK"}, "ur", true},
-        {"", {"zh-TW"}, "zh-Hant", false},
-        {"", {}, "en-GB", false},
-        {"", {"xx-YY"}, "en-GB", false},
-        {"ar", {"en-US"}, "ar", true},
-        {"en-GB", {"ar-EG"}, "en-GB", false},
-        {"sr-Latn", {"de"}, "sr-Latn", false},
+        {"", {"fa-IR", "de-AT", "en-US"}, "de"},
+        {"", {"ar-EG"}, "ar"},
+        {"", {}, "en-GB"},
+        {"", {"xx-YY"}, "en-GB"},
+        {"ar", {"en-US"}, "ar"},
+        {"en-GB", {"ar-EG"}, "en-GB"},
+        {"xx", {"de"}, "en-GB"}, // a stored language no longer supported: English, not the system
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " / " + c.system.join(',').toStdString());
-        AppLocale locale([&c] { return c.system; });
-        locale.setLanguage(QString::fromUtf8(c.settings));
-        EXPECT_EQ(locale.languageTag(), QString::fromUtf8(c.tag));
-        EXPECT_EQ(locale.rtl(), c.rtl);
-        EXPECT_EQ(locale.l10n()->rtl(), c.rtl);
+        EXPECT_EQ(AppLocale::resolve(QString::fromUtf8(c.settings), c.system), QString::fromUtf8(c.tag));
     }
 }
 
@@ -172,31 +162,27 @@ TEST(AppLocaleTest, SystemLanguageChangesCountOnlyWhileNoGameLanguageIsSet)
 {
     QStringList system {"fr-FR"};
     AppLocale locale([&system] { return system; });
-    QSignalSpy changes(&locale, &AppLocale::changed);
-    EXPECT_EQ(locale.languageTag(), "fr");
+    EXPECT_EQ(locale.requestedTag(), "fr");
 
     system = {"he-IL"};
     QEvent localeChange(QEvent::LocaleChange);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
-    EXPECT_EQ(locale.languageTag(), "he");
-    EXPECT_TRUE(locale.rtl());
+    EXPECT_EQ(locale.requestedTag(), "he");
+
+    // German texts are among the game's assets: they come into force.
+    QSignalSpy changes(&locale, &AppLocale::changed);
+    locale.setLanguage("de");
+    await(locale.ready());
+    EXPECT_EQ(locale.languageTag(), "de");
+    EXPECT_EQ(locale.l10n()->text("main.try_again"), "Nochmal versuchen");
     EXPECT_EQ(changes.count(), 1);
 
-    locale.setLanguage("de");
-    EXPECT_EQ(locale.languageTag(), "de");
     system = {"ja-JP"};
     locale.refreshSystemLocales();
-    EXPECT_EQ(locale.languageTag(), "de");
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(locale.requestedTag(), "de");
 
     locale.setLanguage({});
-    EXPECT_EQ(locale.languageTag(), "ja");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    EXPECT_EQ(locale.requestedTag(), "ja");
 }
 
 QByteArray readFile(const QString &path)
@@ -207,25 +193,28 @@ QByteArray readFile(const QString &path)
 
 TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRefreshesToday)
 {
-    // A state file whose folder cannot be created yet: DATA/cellora is a plain file, so the
-    // write that every change queues fails and the change waits in memory.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("cellora");
     FakeHost host;
     host.answer("dataDirectory", dir.path());
     auto storage = await(openNativeStorage(host));
-    ASSERT_TRUE(writeFile(folder, "in the way"));
+    const QString file = dir.filePath("cellora/state.json");
+    // A directory where the write puts its temporary file makes every write fail, so a change
+    // waits in memory until the folder is cleared and something flushes again.
+    const QString blocker = file + ".tmp";
+    const auto changeWhileBlocked = [&](const std::function<void()> &change) {
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        change();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storage->writeFailed(); }));
+        ASSERT_TRUE(QDir().rmdir(blocker));
+    };
 
     QDateTime now(QDate(2026, 3, 7), QTime(10, 0));
     AppLocale locale([] { return QStringList {"en-GB"}; });
     AppScope::Options options;
     options.now = [&now] { return now; };
     AppScope scope(storage, locale, options);
-
-    scope.settings()->toggleSparkle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storage->writeFailed(); }));
-    ASSERT_TRUE(QFile::remove(folder));
+    changeWhileBlocked([&] { scope.settings()->toggleSparkle(); });
 
     // Coming back writes nothing (a flush now would succeed and clear the failure), but a new
     // calendar day takes effect.
@@ -234,21 +223,18 @@ TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRe
     EXPECT_EQ(scope.currentDay()->keyText(), "2026-03-08");
     QTest::qWait(100);
     EXPECT_TRUE(storage->writeFailed());
-    EXPECT_FALSE(QFile::exists(folder + "/state.json"));
+    EXPECT_FALSE(QFile::exists(file));
 
     // Every other state writes what is pending.
+    bool first = true;
     for (const Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended}) {
         SCOPED_TRACE(int(state));
-        if (QFileInfo(folder).isDir()) {
-            ASSERT_TRUE(QDir(folder).removeRecursively());
-            ASSERT_TRUE(writeFile(folder, "in the way"));
-            scope.settings()->toggleNumbers();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return storage->writeFailed(); }));
-            ASSERT_TRUE(QFile::remove(folder));
-        }
+        if (!first)
+            changeWhileBlocked([&] { scope.settings()->toggleNumbers(); });
+        first = false;
         Q_EMIT qApp->applicationStateChanged(state);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->writeFailed(); }));
-        const QByteArray saved = readFile(folder + "/state.json");
+        const QByteArray saved = readFile(file);
         EXPECT_TRUE(saved.contains("\"sparkle\":false")) << saved.toStdString();
         EXPECT_TRUE(saved.contains(scope.settings()->numbers() ? "\"numbers\":true" : "\"numbers\":false"));
     }

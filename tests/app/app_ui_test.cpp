@@ -2,10 +2,12 @@
 // storage gate, deep links, the tab shell's branches and right-to-left layout.
 #include "app/app_locale.h"
 #include "app/storage_bootstrap.h"
+#include "l10n/catalog.h"
 
 #include "platform/await_future.h"
 #include "platform/fake_host.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -49,8 +51,9 @@ class GameWindow
 {
 public:
     explicit GameWindow(const QString &route = "/", QStringList systemLocales = {"en-GB"},
-                        std::function<void(FakeHost &, const QString &)> prepare = {})
-        : m_locale([systemLocales] { return systemLocales; })
+                        std::function<void(FakeHost &, const QString &)> prepare = {},
+                        GameDelegate texts = GameDelegate())
+        : m_locale([systemLocales] { return systemLocales; }, std::move(texts))
     {
         m_host.answer("dataDirectory", m_dir.path());
         if (prepare)
@@ -97,6 +100,14 @@ public:
         QTest::touchEvent(m_window, touch).press(0, at, m_window);
         QTest::touchEvent(m_window, touch).release(0, at, m_window);
     }
+    // With CELLORA_TEST_SHOTS set to a folder, keeps a picture of the window there for people
+    // to look at.
+    void keepShot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("CELLORA_TEST_SHOTS");
+        if (!folder.isEmpty())
+            m_window->grabWindow().save(folder + "/" + name + ".png");
+    }
     bool waitOpen() const
     {
         return QTest::qWaitFor([&] { return m_gate->status() == StorageBootstrap::Status::Open; }, 5000);
@@ -134,6 +145,7 @@ TEST(StorageGateUi, FailureScreenRetriesUntilTheSavedStateOpens)
     game.click("gateRetry");
     ASSERT_TRUE(game.waitUntilShown("gateSpinner"));
     EXPECT_FALSE(game.shows("gateFailure"));
+    game.keepShot("gate-spinner");
     game.host().release();
 
     ASSERT_TRUE(game.waitOpen());
@@ -145,9 +157,16 @@ TEST(StorageGateUi, FailureScreenRetriesUntilTheSavedStateOpens)
 
 TEST(StorageGateUi, GrownUpsHoldSetsTheDamagedSaveAsideOnlyAfterTheWholeHold)
 {
-    GameWindow game("/", {"en-GB"}, [](FakeHost &host, const QString &) { host.fail("dataDirectory"); });
+    // A damaged state file without a backup cannot be opened.
+    GameWindow game("/", {"en-GB"}, [](FakeHost &, const QString &dir) {
+        QDir().mkpath(dir + "/cellora");
+        QFile file(dir + "/cellora/state.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"version\": 1, \"sect");
+    });
     ASSERT_TRUE(game.waitUntilShown("gateSetAside"));
-    QSignalSpy statuses(&game.gate(), &StorageBootstrap::statusChanged);
+    game.keepShot("gate-failure");
+    const QDir folder(game.dataDir() + "/cellora");
     const QPoint at = game.centreOf("gateSetAside");
 
     // A short press does nothing.
@@ -156,12 +175,33 @@ TEST(StorageGateUi, GrownUpsHoldSetsTheDamagedSaveAsideOnlyAfterTheWholeHold)
     QTest::mouseRelease(game.window(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(2000);
     EXPECT_EQ(game.host().callCount("dataDirectory"), 1);
-    EXPECT_EQ(statuses.count(), 0);
+    EXPECT_EQ(game.gate().status(), StorageBootstrap::Status::Failed);
+    EXPECT_TRUE(folder.entryList({"state.json.corrupt-*"}).isEmpty());
 
-    // The whole hold asks the storage to open again, setting damage aside.
+    // The whole hold moves the damaged file aside and opens the game with empty saved data.
     QTest::mousePress(game.window(), Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return game.host().callCount("dataDirectory") == 2; }, 4000));
+    ASSERT_TRUE(game.waitOpen());
     QTest::mouseRelease(game.window(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(folder.entryList({"state.json.corrupt-*"}).size(), 1);
+    EXPECT_TRUE(game.waitUntilShown("appShell"));
+}
+
+TEST(StorageGateUi, AnotherCopyHoldingTheDataFolderShowsANoticeThatCloses)
+{
+    QTemporaryDir dir;
+    FakeHost host;
+    host.answer("dataDirectory", dir.path());
+    auto first = cellora::testing::await(openNativeStorage(host)); // holds the folder
+
+    GameWindow game("/", {"en-GB"}, [&dir](FakeHost &second, const QString &) {
+        second.answer("dataDirectory", dir.path());
+    });
+    ASSERT_TRUE(game.waitUntilShown("gateInUse"));
+    EXPECT_EQ(game.item("gateInUseText")->property("text").toString(), "Cellora is already open in another window.");
+    EXPECT_FALSE(game.shows("gateRetry"));
+    QSignalSpy quits(&game.gate(), &StorageBootstrap::quitRequested);
+    game.click("gateClose");
+    EXPECT_EQ(quits.count(), 1);
 }
 
 TEST(ShellUi, DeepLinkOpensTheGalleryTabDirectly)
@@ -187,6 +227,8 @@ TEST(ShellUi, SwitchingTabsKeepsEachBranchAndItsState)
     ASSERT_TRUE(game.waitUntilShown("libraryScreen"));
     QPointer<QQuickItem> library = game.item("libraryScreen");
     library->setProperty("scrolledTo", 480); // stands for the screen's own state
+    QTest::qWait(400); // let the pill settle for the picture
+    game.keepShot("shell-english");
 
     game.click("tabDaily");
     ASSERT_TRUE(game.waitUntilShown("dailyScreen"));
@@ -235,41 +277,77 @@ TEST(ShellUi, FullScreenPagesCoverTheShellAndLeaveItAsItWas)
     EXPECT_EQ(router->location(), "/library");
 }
 
+// An Arabic catalogue among test assets under `root`: the English texts, with Arabic tab labels
+// and every plural form Arabic needs.
+void writeArabicCatalogue(const QString &root)
+{
+    nlohmann::json catalogue = englishCatalog();
+    for (auto &[key, entry] : catalogue.items()) {
+        if (entry["text"].is_object()) {
+            const nlohmann::json other = entry["text"]["other"];
+            for (const std::string &category : pluralCategories("ar"))
+                entry["text"][category] = other;
+        }
+    }
+    catalogue["shell.library"]["text"] = "المكتبة";
+    catalogue["shell.daily"]["text"] = "اليومية";
+    catalogue["shell.gallery"]["text"] = "المعرض";
+    ASSERT_TRUE(validCatalog(catalogue, "ar"));
+    QDir().mkpath(root + "/assets/l10n");
+    QFile file(root + "/assets/l10n/ar.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(catalogue.dump()));
+}
+
 TEST(ShellUi, ArabicLaysTheShellOutRightToLeftAndSwitchesAtOnce)
 {
     // The player chose Arabic; the system speaks English.
-    GameWindow game("/", {"en-GB"}, [](FakeHost &, const QString &dir) {
-        QDir().mkpath(dir + "/cellora");
-        QFile file(dir + "/cellora/state.json");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"version":1,"sections":{"settings":{"sparkle":true,"numbers":true,"language":"ar"}}})");
-    });
+    QTemporaryDir assets;
+    writeArabicCatalogue(assets.path());
+    GameWindow game(
+        "/", {"en-GB"},
+        [](FakeHost &, const QString &dir) {
+            QDir().mkpath(dir + "/cellora");
+            QFile file(dir + "/cellora/state.json");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"version":1,"sections":{"settings":{"sparkle":true,"numbers":true,"language":"ar"}}})");
+        },
+        GameDelegate(assets.path() + "/"));
     ASSERT_TRUE(game.waitOpen());
     ASSERT_TRUE(game.waitUntilShown("appShell"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.gate().locale()->rtl(); }));
+    EXPECT_EQ(game.item("tabLibraryLabel")->property("text").toString(), "المكتبة");
     const auto x = [&](const char *name) { return game.centreOf(name).x(); };
-    EXPECT_TRUE(game.gate().locale()->rtl());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x("tabLibrary") > x("tabGallery"); }));
     EXPECT_GT(x("tabLibrary"), x("tabDaily"));
     EXPECT_GT(x("tabDaily"), x("tabGallery"));
     QQuickItem *title = game.item("libraryScreenTitle");
     EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    QTest::qWait(400); // let the pill settle for the picture
+    game.keepShot("shell-arabic");
 
     // Choosing English turns the layout around at once.
     game.gate().scope()->settings()->setLanguageText("en-GB");
     EXPECT_FALSE(game.gate().locale()->rtl());
+    EXPECT_EQ(game.item("tabLibraryLabel")->property("text").toString(), "Library");
     ASSERT_TRUE(QTest::qWaitFor([&] { return x("tabLibrary") < x("tabGallery"); }));
     EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
 }
 
-TEST(StorageGateUi, SystemHebrewMirrorsTheGateBeforeAnySettingsExist)
+TEST(StorageGateUi, SystemArabicMirrorsTheGateBeforeAnySettingsExist)
 {
-    for (const QString &system : {QString("he-IL"), QString("en-US")}) {
+    QTemporaryDir assets;
+    writeArabicCatalogue(assets.path());
+    for (const QString &system : {QString("ar-EG"), QString("en-US")}) {
         SCOPED_TRACE(system.toStdString());
-        GameWindow game("/", {system}, [](FakeHost &host, const QString &) { host.fail("dataDirectory"); });
+        GameWindow game(
+            "/", {system}, [](FakeHost &host, const QString &) { host.fail("dataDirectory"); },
+            GameDelegate(assets.path() + "/"));
         ASSERT_TRUE(game.waitUntilShown("gateSetAside"));
-        // The hold bar grows from the leading edge: the right one in Hebrew.
+        // The hold bar grows from the leading edge: the right one in Arabic.
         const QQuickItem *bar = game.item("gateSetAsideProgress");
-        const bool rtl = system.startsWith("he");
-        EXPECT_EQ(game.gate().locale()->rtl(), rtl);
+        const bool rtl = system.startsWith("ar");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.gate().locale()->rtl() == rtl; }));
         EXPECT_EQ(bar->x(), rtl ? game.item("gateSetAside")->width() : 0);
     }
 }

@@ -8,12 +8,17 @@
 #include "state/state_file.h"
 #include "state_test_support.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cellora {
 namespace {
@@ -278,11 +283,157 @@ TEST_F(AppStorageOpenTest, DamageWithoutAGoodBackupFailsAndMovesNothing)
 
 TEST_F(AppStorageOpenTest, UnreadableFileFailsWithoutTryingTheBackup)
 {
-    QDir().mkpath(path("state.json"));
-    writeAll(path("state.json.bak"), m_older);
+    // A file where the data folder should be: the disk refuses, nothing is damaged.
+    writeAll(path("blocker"), "not a folder");
     const auto before = snapshot(m_dir.path());
-    EXPECT_THROW(open(), StorageError);
+    EXPECT_THROW(await(AppStorage::open(std::make_shared<FileStorageBackend>(path("blocker")))),
+                 StorageError);
     EXPECT_EQ(snapshot(m_dir.path()), before);
+}
+
+// Things that no save ever wrote are damage: the backup opens, and the thing is kept aside
+// without being followed or read.
+TEST_F(AppStorageOpenTest, PipesAndLinksAtTheStateFileAreRecoveredFrom)
+{
+    const struct
+    {
+        const char *name;
+        std::function<int(const char *)> make;
+    } cases[] = {
+        {"pipe", [](const char *p) { return ::mkfifo(p, 0644); }},
+        {"link to an endless device", [](const char *p) { return ::symlink("/dev/zero", p); }},
+        {"dangling link", [](const char *p) { return ::symlink("gone.json", p); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        m_dir.swap(dir);
+        writeAll(path("state.json.bak"), m_older);
+        ASSERT_EQ(c.make(QFile::encodeName(path("state.json")).constData()), 0);
+
+        const auto storage = open();
+        EXPECT_TRUE(storage->recovered());
+        EXPECT_EQ(storage->section("settings"), sectionsOfWrite(m_older)["settings"]);
+        const auto files = snapshot(m_dir.path());
+        EXPECT_EQ(files.at("state.json"), m_older.toStdString());
+        EXPECT_EQ(files.at("state.json.bak"), m_older.toStdString());
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(std::prev(files.end())->first.rfind("state.json.corrupt-", 0), 0u);
+        EXPECT_NE(std::prev(files.end())->second, m_older.toStdString());
+    }
+}
+
+// A state file far larger than any save, with a good backup: before it was refused by size, the
+// reader ran out of memory while decoding it and the game could not start at all.
+TEST_F(AppStorageOpenTest, HugeFileOpensFromTheBackupUnderAMemoryLimit)
+{
+    {
+        QFile huge(path("state.json"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(R"({"version":1,"sections":{"x":{"a":[0)");
+        const QByteArray zeros = QByteArray(",0").repeated(1 << 16);
+        while (huge.size() <= kMaxStoredFileBytes)
+            ASSERT_EQ(huge.write(zeros), zeros.size());
+        huge.write("]}}}");
+    }
+    writeAll(path("state.json.bak"), m_older);
+
+    QProcess child;
+    child.start(QStringLiteral(CELLORA_OPEN_CHILD), {m_dir.path(), QStringLiteral("512")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(output.trimmed().toStdString(),
+              "opened recovered=1 sections=" + sectionsOfWrite(m_older).dump());
+    EXPECT_EQ(readAll(path("state.json")), m_older);
+}
+
+// Recovery does not depend on the disk accepting the restoring write: the child plays on with
+// the recovered save, and the write-back happens with the next save.
+TEST_F(AppStorageOpenTest, RecoveryOpensEvenWhenTheRestoringWriteFails)
+{
+    writeAll(path("state.json"), "damaged");
+    writeAll(path("state.json.bak"), m_older);
+    // A folder where the temporary file goes makes every write fail, even for root.
+    QDir().mkpath(path("state.json.tmp/blocker"));
+
+    const auto storage = open();
+    EXPECT_TRUE(storage->recovered());
+    EXPECT_EQ(storage->section("settings"), sectionsOfWrite(m_older)["settings"]);
+    EXPECT_FALSE(QFileInfo::exists(path("state.json")));
+    EXPECT_EQ(readAll(path("state.json.bak")), m_older);
+
+    EXPECT_THROW(await(storage->flush()), StorageError);
+    EXPECT_TRUE(storage->writeFailed());
+
+    QDir(path("state.json.tmp")).removeRecursively();
+    await(storage->flush());
+    EXPECT_EQ(sectionsOfWrite(readAll(path("state.json"))), sectionsOfWrite(m_older));
+    EXPECT_EQ(readAll(path("state.json.bak")), m_older);
+}
+
+TEST_F(AppStorageOpenTest, ASecondCopyIsTurnedAwayWithoutTouchingAnything)
+{
+    writeAll(path("state.json"), m_good);
+    auto first = open();
+    const auto before = snapshot(m_dir.path());
+    EXPECT_THROW(open(), StorageInUseError);
+    EXPECT_THROW(await(AppStorage::open(std::make_shared<FileStorageBackend>(m_dir.path()),
+                                        StorageOpenMode::SetDamagedAside)),
+                 StorageInUseError);
+    EXPECT_EQ(snapshot(m_dir.path()), before);
+
+    // Closing the first lets the next one in.
+    first.reset();
+    EXPECT_EQ(open()->section("settings"), sectionsOfWrite(m_good)["settings"]);
+}
+
+TEST_F(AppStorageOpenTest, SettingDamageAsideStartsEmptyAndKeepsBothFiles)
+{
+    const auto openSettingAside = [this] {
+        return await(AppStorage::open(std::make_shared<FileStorageBackend>(m_dir.path()),
+                                      StorageOpenMode::SetDamagedAside));
+    };
+    // Readable saves open as usual in this mode.
+    writeAll(path("state.json"), "damaged");
+    writeAll(path("state.json.bak"), m_older);
+    EXPECT_TRUE(openSettingAside()->recovered());
+
+    QTemporaryDir dir;
+    m_dir.swap(dir);
+    writeAll(path("state.json"), "damaged");
+    writeAll(path("state.json.bak"), "damaged too");
+    const auto storage = openSettingAside();
+    EXPECT_TRUE(storage->sections().empty());
+    EXPECT_FALSE(storage->recovered());
+    std::vector<std::string> kept;
+    for (const auto &[name, content] : snapshot(m_dir.path())) {
+        EXPECT_EQ(name.rfind("state.json.corrupt-", 0), 0u) << name;
+        kept.push_back(content);
+    }
+    EXPECT_THAT(kept, ::testing::UnorderedElementsAre("damaged", "damaged too"));
+
+    storage->update("a", {{"x", 1}});
+    await(storage->flush());
+    EXPECT_EQ(sectionsOfWrite(readAll(path("state.json"))), Json({{"a", {{"x", 1}}}}));
+}
+
+TEST(AppStorageExitTest, AFailedLastSaveIsLoggedAndReported)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    auto backend = std::make_shared<test::CountingBackend>();
+    AppStorage storage(backend);
+    storage.update("a", {{"x", 1}});
+    backend->setFailing(true);
+    EXPECT_FALSE(storage.flushBeforeExit());
+    backend->setFailing(false);
+    EXPECT_TRUE(storage.flushBeforeExit());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_THAT(warnings[0].toStdString(), ::testing::HasSubstr("last save before quitting failed"));
 }
 
 TEST(OpenNativeStorageTest, HostWithoutADirectoryFails)
@@ -298,14 +449,16 @@ TEST(OpenNativeStorageTest, HostWithoutADirectoryFails)
     EXPECT_EQ(test::thrownMessage<PlatformError>([&] { await(openNativeStorage(host)); }), "channel gone");
 }
 
-TEST(OpenNativeStorageTest, OpensTheCelloraFolderAndCreatesItOnTheFirstWrite)
+TEST(OpenNativeStorageTest, OpensTheCelloraFolderAndWritesOnTheFirstUpdate)
 {
     QTemporaryDir dir;
     testing::FakeHost host;
     host.answer(platform::dataDirectory, dir.path());
     const auto storage = await(openNativeStorage(host));
     EXPECT_EQ(host.callCount(platform::dataDirectory), 1);
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/cellora"));
+    // The folder holds only the lock until the first save.
+    EXPECT_TRUE(test::snapshot(dir.path() + "/cellora").empty());
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/cellora/cellora.lock"));
 
     storage->update("a", {{"x", 1}});
     await(storage->flush());

@@ -21,8 +21,15 @@ inline std::map<std::string, std::string> snapshot(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         const std::string relative = QDir(root).relativeFilePath(path).toStdString();
-        if (it.fileInfo().isDir()) {
+        // The lock of an open storage is not data.
+        if (it.fileName() == QLatin1String("cellora.lock"))
+            continue;
+        if (it.fileInfo().isSymLink()) {
+            entries[relative] = "<link to " + it.fileInfo().symLinkTarget().toStdString() + ">";
+        } else if (it.fileInfo().isDir()) {
             entries[relative] = "<folder>";
+        } else if (!it.fileInfo().isFile()) {
+            entries[relative] = "<special>"; // a pipe is never opened: that would wait for a writer
         } else {
             QFile file(path);
             entries[relative]

@@ -39,6 +39,9 @@ TEST(StateFileTest, RefusesAnythingButVersionOneWithSections)
         "\xed\xa0\x80"
         R"("}}})", // surrogate
         R"({"version":1,"sections":{"x":{"a":)" + deep + "}}}",
+        "\xEF\xBB\xBF" R"({"version":1,"sections":{}})", // byte-order mark
+        std::string(R"({"version":1,"sections":{}})") + '\0' + "anything", // ends at a NUL
+        std::string(R"({"version":1,"sections":{}})") + '\0',
     };
     for (const std::string &bytes : cases) {
         SCOPED_TRACE(bytes.substr(0, 60));

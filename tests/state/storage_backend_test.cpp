@@ -6,6 +6,11 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
 namespace cellora {
@@ -88,9 +93,104 @@ TEST_F(FileStorageBackendTest, CorruptPrimaryIsMovedAsideUnderATimestamp)
 
 TEST_F(FileStorageBackendTest, UnreadableFileFailsInsteadOfReadingAsAbsent)
 {
-    QDir().mkpath(file("state.json"));
-    writeAll(file("state.json.bak"), "backup");
-    EXPECT_THROW(m_backend.read("state.json"), StorageError);
+    // A file where the data folder should be: opening inside it fails with "not a directory".
+    writeAll(m_root.path() + "/blocker", "a file where a folder should be");
+    FileStorageBackend blocked(m_root.path() + "/blocker");
+    try {
+        blocked.read("state.json");
+        ADD_FAILURE() << "read succeeded";
+    } catch (const StoredFileDamaged &) {
+        ADD_FAILURE() << "a failing disk is not damage";
+    } catch (const StorageError &) {
+    }
+}
+
+// Whatever a hostile or broken machine puts at the key, reading returns at once and refuses it
+// as damage; links are never followed.
+TEST_F(FileStorageBackendTest, AnythingButARegularFileWithinTheCapIsDamage)
+{
+    writeAll(file("good.json"), "good");
+    const struct
+    {
+        const char *name;
+        std::function<void(const QByteArray &)> make;
+    } cases[] = {
+        {"pipe", [](const QByteArray &p) { ASSERT_EQ(::mkfifo(p.constData(), 0644), 0); }},
+        {"link to an endless device", [](const QByteArray &p) { ASSERT_EQ(::symlink("/dev/zero", p.constData()), 0); }},
+        {"dangling link", [](const QByteArray &p) { ASSERT_EQ(::symlink("nowhere.json", p.constData()), 0); }},
+        {"link to a good file", [](const QByteArray &p) { ASSERT_EQ(::symlink("good.json", p.constData()), 0); }},
+        {"folder", [](const QByteArray &p) { ASSERT_EQ(::mkdir(p.constData(), 0755), 0); }},
+        {"file over the cap",
+         [](const QByteArray &p) {
+             QFile f(QFile::decodeName(p));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(kMaxStoredFileBytes + 1)); // sparse: costs no disk
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file("state.json"));
+        QDir(file("state.json")).removeRecursively();
+        c.make(QFile::encodeName(file("state.json")));
+        EXPECT_THROW(m_backend.read("state.json"), StoredFileDamaged);
+        // The same holds for a ".bak" read in its place.
+        QFile::rename(file("state.json"), file("state.json.bak"));
+        EXPECT_THROW(m_backend.readBackup("state.json"), StoredFileDamaged);
+        EXPECT_THROW(m_backend.read("state.json"), StoredFileDamaged);
+        QFile::rename(file("state.json.bak"), file("state.json"));
+    }
+}
+
+// A save over something that is not a regular file keeps it aside and the backup intact, so an
+// interruption right after can never leave the backup replaced by a link.
+TEST_F(FileStorageBackendTest, WriteMovesALinkAsideInsteadOfOverTheBackup)
+{
+    writeAll(file("state.json.bak"), "complete");
+    ASSERT_EQ(::symlink("nowhere.json", QFile::encodeName(file("state.json")).constData()), 0);
+
+    m_backend.write("state.json", "new");
+    const auto files = snapshot(dataDir());
+    EXPECT_EQ(files.at("state.json"), "new");
+    EXPECT_EQ(files.at("state.json.bak"), "complete");
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_THAT(std::prev(files.end())->first, MatchesRegex("state\\.json\\.corrupt-[0-9]+"));
+    EXPECT_THAT(std::prev(files.end())->second, ::testing::HasSubstr("<link to"));
+}
+
+// A temporary left behind as a hard link to a file elsewhere must not let the save write there.
+TEST_F(FileStorageBackendTest, WriteNeverWritesThroughALeftoverTemporary)
+{
+    writeAll(m_root.path() + "/outside.txt", "outside");
+    QDir().mkpath(dataDir());
+    ASSERT_EQ(::link(QFile::encodeName(m_root.path() + "/outside.txt").constData(),
+                     QFile::encodeName(file("state.json.tmp")).constData()),
+              0);
+    m_backend.write("state.json", "saved");
+    EXPECT_EQ(readAll(m_root.path() + "/outside.txt"), "outside");
+    EXPECT_EQ(readAll(file("state.json")), "saved");
+
+    ASSERT_EQ(::symlink("../outside.txt", QFile::encodeName(file("state.json.tmp")).constData()), 0);
+    m_backend.write("state.json", "saved again");
+    EXPECT_EQ(readAll(m_root.path() + "/outside.txt"), "outside");
+    EXPECT_EQ(readAll(file("state.json")), "saved again");
+}
+
+TEST_F(FileStorageBackendTest, SettingAsideMovesTheFileAndItsBackupWithoutDeleting)
+{
+    m_backend.setAsideWithBackup("state.json"); // nothing there: nothing happens
+    EXPECT_FALSE(QFileInfo::exists(dataDir()));
+
+    writeAll(file("state.json"), "damaged");
+    writeAll(file("state.json.bak"), "damaged too");
+    m_backend.setAsideWithBackup("state.json");
+    const auto files = snapshot(dataDir());
+    ASSERT_EQ(files.size(), 2u);
+    std::vector<std::string> contents;
+    for (const auto &[name, content] : files) {
+        EXPECT_THAT(name, MatchesRegex("state\\.json\\.corrupt-[0-9]+"));
+        contents.push_back(content);
+    }
+    EXPECT_THAT(contents, ::testing::UnorderedElementsAre("damaged", "damaged too"));
 }
 
 TEST_F(FileStorageBackendTest, WriteIntoAnImpossibleFolderFails)

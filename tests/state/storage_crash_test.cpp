@@ -18,7 +18,13 @@ namespace {
 
 using cellora::testing::await;
 
-constexpr int kKills = 200;
+// CELLORA_CRASH_KILLS raises the count for long runs (see README).
+int killCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("CELLORA_CRASH_KILLS", &ok);
+    return ok && n > 0 ? n : 200;
+}
 
 // The highest save number the child reported as complete, or `fallback` when it reported none.
 std::int64_t lastReported(const QByteArray &output, std::int64_t fallback, bool *openFailed)
@@ -44,26 +50,28 @@ TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(0, 40);
 
+    const int kills = killCount();
     std::int64_t known = 0; // the save number on disk after the previous kill
     int killedWhileSaving = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         QProcess child;
         child.start(QStringLiteral(CELLORA_CRASH_CHILD), {data});
         ASSERT_TRUE(child.waitForStarted(5000));
-        // Process start-up takes longer than many saves; the random moment is counted from
-        // the first report, so that the kills land while saving.
+        // Start-up and the first save take longer than many saves on a busy machine; the
+        // random moment is counted from the first completed save, so that the kills land while
+        // saving.
         QByteArray output;
-        while (!output.contains('\n') && child.waitForReadyRead(5000))
+        while (!output.contains("saved") && !output.contains("failed") && child.waitForReadyRead(5000))
             output += child.readAllStandardOutput();
         QThread::msleep(static_cast<unsigned long>(delayMs(random)));
         child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(5000));
         output += child.readAllStandardOutput();
 
         bool failed = false;
         const std::int64_t reported = lastReported(output, known, &failed);
-        ASSERT_FALSE(failed) << child.readAllStandardError().toStdString();
+        ASSERT_FALSE(failed) << output.toStdString() << child.readAllStandardError().toStdString();
         killedWhileSaving += reported > known ? 1 : 0;
 
         // The folder opens, without recovery, to the last reported save or the one in flight.
@@ -88,8 +96,8 @@ TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
             return;
     }
     // The kills must actually land during saving, or the test proves nothing.
-    EXPECT_GT(known, kKills);
-    EXPECT_GT(killedWhileSaving, kKills / 2);
+    EXPECT_GT(known, kills);
+    EXPECT_GT(killedWhileSaving, kills / 2);
     RecordProperty("saves", static_cast<int>(known));
 }
 
