@@ -1,5 +1,6 @@
 #include "app/cellora_app_state.h"
 
+#include "analytics/session.h"
 #include "app/router.h"
 #include "state/app_storage.h"
 #include "state/current_day.h"
@@ -8,9 +9,11 @@
 
 namespace cellora {
 
-CelloraAppState::CelloraAppState(AppStorage &storage, CurrentDay &day, Router &router, QObject *parent)
-    : QObject(parent), m_storage(storage), m_day(day), m_router(router), m_area(router.area())
+CelloraAppState::CelloraAppState(AppStorage &storage, CurrentDay &day, Router &router, AnalyticsSession &analytics,
+                                 QObject *parent)
+    : QObject(parent), m_storage(storage), m_day(day), m_router(router), m_analytics(analytics), m_area(router.area())
 {
+    m_analytics.area(m_area);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &CelloraAppState::applicationStateChanged);
         connect(app, &QCoreApplication::aboutToQuit, this, &CelloraAppState::flushOnQuit);
@@ -22,6 +25,7 @@ CelloraAppState::~CelloraAppState() = default;
 
 void CelloraAppState::applicationStateChanged(Qt::ApplicationState state)
 {
+    m_analytics.lifecycle(state == Qt::ApplicationActive);
     if (state == Qt::ApplicationActive) {
         // A night in the background must not leave yesterday's date in force.
         m_day.refresh();
@@ -37,6 +41,7 @@ void CelloraAppState::routeChanged()
     if (area == m_area)
         return;
     m_area = area;
+    m_analytics.area(m_area);
     Q_EMIT areaChanged();
 }
 

@@ -1,6 +1,6 @@
 // The application's reaction to the lifecycle and to navigation: coming back to the foreground
 // refreshes today's date; leaving it, in any way, and quitting flush the state file. It also
-// keeps the counts area of the current route.
+// reports the counts area of the current route to the counts session.
 #pragma once
 
 #include <QObject>
@@ -9,6 +9,7 @@
 
 namespace cellora {
 
+class AnalyticsSession;
 class AppStorage;
 class CurrentDay;
 class Router;
@@ -23,14 +24,15 @@ class CelloraAppState : public QObject
 public:
     // Registers for the application's lifecycle notices and the router's changes, and takes
     // the current route's area at once.
-    CelloraAppState(AppStorage &storage, CurrentDay &day, Router &router, QObject *parent = nullptr);
+    CelloraAppState(AppStorage &storage, CurrentDay &day, Router &router, AnalyticsSession &analytics,
+                    QObject *parent = nullptr);
     ~CelloraAppState() override;
 
     // The counts area of the current route ("library", "daily", "gallery", "complete" or empty).
     QString area() const { return m_area; }
 
-    // Resumed: today's date again. Inactive, hidden or suspended: flush the state file; its
-    // failure shows in the storage's own error, not here.
+    // Every change reaches the counts session. Resumed: today's date again. Inactive, hidden or
+    // suspended: flush the state file; its failure shows in the storage's own error, not here.
     void applicationStateChanged(Qt::ApplicationState state);
 
 Q_SIGNALS:
@@ -43,6 +45,7 @@ private:
     AppStorage &m_storage;
     CurrentDay &m_day;
     Router &m_router;
+    AnalyticsSession &m_analytics;
     QString m_area;
 };
 

@@ -44,6 +44,7 @@ int main(int argc, char **argv)
     host.setDataDirectoryOverride(options->dataDirectory);
     cellora::AppLocale locale;
     cellora::AppScope::Options scopeOptions;
+    scopeOptions.host = &host;
     scopeOptions.startRoute = options->route;
     cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
     // Two copies would write the same files: the second one leaves, with status 3, once the

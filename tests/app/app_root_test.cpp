@@ -212,6 +212,7 @@ TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRe
     QDateTime now(QDate(2026, 3, 7), QTime(10, 0));
     AppLocale locale([] { return QStringList {"en-GB"}; });
     AppScope::Options options;
+    options.host = &host;
     options.now = [&now] { return now; };
     AppScope scope(storage, locale, options);
     changeWhileBlocked([&] { scope.settings()->toggleSparkle(); });
@@ -274,7 +275,10 @@ TEST(StorageBootstrapTest, FailureOffersRetryAndSettingAsideAndOnlyTheOpenGateHa
     ScriptedOpener script;
     script.next = [](StorageOpenMode) { return failWith<std::runtime_error>("Unsupported saved data"); };
     AppLocale locale([] { return QStringList {"en-GB"}; });
-    StorageBootstrap gate(script.opener(), locale, {});
+    FakeHost host;
+    AppScope::Options options;
+    options.host = &host;
+    StorageBootstrap gate(script.opener(), locale, options);
     await(gate.firstAttempt());
     EXPECT_EQ(gate.status(), StorageBootstrap::Status::Failed);
     EXPECT_EQ(gate.failure(), "Unsupported saved data");
@@ -301,7 +305,10 @@ TEST(StorageBootstrapTest, AnotherCopyHoldingTheDataFolderIsANoticeWithoutRetry)
     ScriptedOpener script;
     script.next = [](StorageOpenMode) { return failWith<StorageInUseError>("The data folder is in use"); };
     AppLocale locale([] { return QStringList {"en-GB"}; });
-    StorageBootstrap gate(script.opener(), locale, {});
+    FakeHost host;
+    AppScope::Options options;
+    options.host = &host;
+    StorageBootstrap gate(script.opener(), locale, options);
     QSignalSpy quits(&gate, &StorageBootstrap::quitRequested);
     await(gate.firstAttempt());
     EXPECT_EQ(gate.status(), StorageBootstrap::Status::InUse);

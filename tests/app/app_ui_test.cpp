@@ -59,6 +59,7 @@ public:
         if (prepare)
             prepare(m_host, m_dir.path());
         AppScope::Options options;
+        options.host = &m_host;
         options.startRoute = route;
         options.haptics = &m_haptics;
         m_gate = std::make_unique<StorageBootstrap>(StorageBootstrap::nativeOpener(m_host), m_locale, options);
