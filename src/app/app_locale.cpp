@@ -11,9 +11,7 @@
 namespace cellora {
 
 AppLocale::AppLocale(PreferredLocales preferred, GameDelegate delegate, QObject *parent)
-    : QObject(parent),
-      m_preferred(std::move(preferred)),
-      m_context(std::move(delegate)),
+    : QObject(parent), m_preferred(std::move(preferred)), m_context(std::move(delegate)),
       m_systemLocales(m_preferred())
 {
     connect(&m_context, &LocalizationContext::languageChanged, this, &AppLocale::changed);

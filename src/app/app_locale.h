@@ -29,8 +29,8 @@ public:
 
     // `preferred` gives the system's preferred languages, best first; `delegate` loads the
     // texts (tests pass their own of both).
-    explicit AppLocale(PreferredLocales preferred = systemPreferredLocales, GameDelegate delegate = GameDelegate(),
-                       QObject *parent = nullptr);
+    explicit AppLocale(PreferredLocales preferred = systemPreferredLocales,
+                       GameDelegate delegate = GameDelegate(), QObject *parent = nullptr);
 
     static QStringList systemPreferredLocales();
 

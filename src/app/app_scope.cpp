@@ -16,10 +16,9 @@ PlatformChannel &requireHost(PlatformChannel *host)
 
 } // namespace
 
-AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const Options &options, QObject *parent)
-    : QObject(parent),
-      m_storage(std::move(storage)),
-      m_locale(locale),
+AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const Options &options,
+                   QObject *parent)
+    : QObject(parent), m_storage(std::move(storage)), m_locale(locale),
       m_ownHaptics(options.haptics ? nullptr : std::make_unique<Haptics>()),
       m_haptics(options.haptics ? options.haptics : m_ownHaptics.get()),
       m_day(options.now ? std::make_unique<CurrentDay>(options.now) : std::make_unique<CurrentDay>()),

@@ -4,9 +4,9 @@
 // Screens receive from it what they need; no service reaches for a global.
 #pragma once
 
+#include "analytics/session.h"
 #include "app/app_locale.h"
 #include "app/cellora_app_state.h"
-#include "analytics/session.h"
 #include "app/router.h"
 #include "platform/haptics.h"
 #include "state/app_storage.h"

@@ -9,13 +9,15 @@
 
 namespace cellora {
 
-CelloraAppState::CelloraAppState(AppStorage &storage, CurrentDay &day, Router &router, AnalyticsSession &analytics,
-                                 QObject *parent)
-    : QObject(parent), m_storage(storage), m_day(day), m_router(router), m_analytics(analytics), m_area(router.area())
+CelloraAppState::CelloraAppState(AppStorage &storage, CurrentDay &day, Router &router,
+                                 AnalyticsSession &analytics, QObject *parent)
+    : QObject(parent), m_storage(storage), m_day(day), m_router(router), m_analytics(analytics),
+      m_area(router.area())
 {
     m_analytics.area(m_area);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, &CelloraAppState::applicationStateChanged);
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                &CelloraAppState::applicationStateChanged);
         connect(app, &QCoreApplication::aboutToQuit, this, &CelloraAppState::flushOnQuit);
     }
     connect(&router, &Router::locationChanged, this, &CelloraAppState::routeChanged);
@@ -32,7 +34,7 @@ void CelloraAppState::applicationStateChanged(Qt::ApplicationState state)
         return;
     }
     // The process may be ended without another word in any of these states.
-    m_storage.flush().onFailed(this, [](const std::exception &) { });
+    m_storage.flush().onFailed(this, [](const std::exception &) {});
 }
 
 void CelloraAppState::routeChanged()

@@ -21,8 +21,8 @@ QStringList loadBundledFonts()
 {
     QStringList families;
     const QDir dir(assetDirectory() + QStringLiteral("/fonts"));
-    const auto files
-        = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
+    const auto files = dir.entryList(
+        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {

@@ -49,7 +49,8 @@ int main(int argc, char **argv)
     cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
     // Two copies would write the same files: the second one leaves, with status 3, once the
     // player has read the gate's notice.
-    QObject::connect(&bootstrap, &cellora::StorageBootstrap::quitRequested, &app, [] { QCoreApplication::exit(3); });
+    QObject::connect(&bootstrap, &cellora::StorageBootstrap::quitRequested, &app,
+                     [] { QCoreApplication::exit(3); });
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
@@ -66,9 +67,12 @@ int main(int argc, char **argv)
         auto settled = std::make_shared<QPromise<void>>();
         settled->start();
         bootstrap.firstAttempt().then(&app, [&locale, &app, settled] {
-            locale.ready().then(&app, [settled] { settled->finish(); }).onFailed(&app, [settled] { settled->finish(); });
+            locale.ready().then(&app, [settled] { settled->finish(); }).onFailed(&app, [settled] {
+                settled->finish();
+            });
         });
-        cellora::reportWhenSettled(window, settled->future(), options->screenshotPath, options->dumpTextsPath);
+        cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
+                                   options->dumpTextsPath);
     }
 
     return QApplication::exec();

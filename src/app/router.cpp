@@ -8,7 +8,8 @@ namespace cellora {
 
 namespace {
 
-const QString kTabPaths[] = {QStringLiteral("/library"), QStringLiteral("/daily"), QStringLiteral("/gallery")};
+const QString kTabPaths[]
+    = {QStringLiteral("/library"), QStringLiteral("/daily"), QStringLiteral("/gallery")};
 
 bool isSafeContentId(const QString &id)
 {

@@ -82,7 +82,8 @@ void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QStrin
         bool ok = true;
         if (!dumpTextsPath.isEmpty()) {
             QSaveFile file(dumpTextsPath);
-            if (!file.open(QIODevice::WriteOnly) || file.write(toJsonLines(visibleTexts(window))) < 0 || !file.commit()) {
+            if (!file.open(QIODevice::WriteOnly) || file.write(toJsonLines(visibleTexts(window))) < 0
+                || !file.commit()) {
                 qWarning("cellora: could not write the texts to %s", qPrintable(dumpTextsPath));
                 ok = false;
             }

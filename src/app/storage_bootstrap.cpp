@@ -5,7 +5,8 @@
 
 namespace cellora {
 
-StorageBootstrap::StorageBootstrap(Opener opener, AppLocale &locale, AppScope::Options options, QObject *parent)
+StorageBootstrap::StorageBootstrap(Opener opener, AppLocale &locale, AppScope::Options options,
+                                   QObject *parent)
     : QObject(parent), m_opener(std::move(opener)), m_locale(locale), m_options(std::move(options))
 {
     m_firstAttempt.start();
@@ -64,14 +65,16 @@ void StorageBootstrap::open(StorageOpenMode mode)
                   setStatus(Status::Open);
                   settle();
               })
-        .onFailed(this, [this, attempt, settle](const std::exception &error) {
-            if (attempt != m_attempt)
-                return;
-            m_failure = QString::fromUtf8(error.what());
-            qWarning("cellora: the saved state could not be opened: %s", error.what());
-            setStatus(dynamic_cast<const StorageInUseError *>(&error) ? Status::InUse : Status::Failed);
-            settle();
-        })
+        .onFailed(this,
+                  [this, attempt, settle](const std::exception &error) {
+                      if (attempt != m_attempt)
+                          return;
+                      m_failure = QString::fromUtf8(error.what());
+                      qWarning("cellora: the saved state could not be opened: %s", error.what());
+                      setStatus(dynamic_cast<const StorageInUseError *>(&error) ? Status::InUse
+                                                                                : Status::Failed);
+                      settle();
+                  })
         .onFailed(this, [this, attempt, settle] {
             if (attempt != m_attempt)
                 return;

@@ -12,7 +12,8 @@ namespace {
 
 bool isTextItem(const QQuickItem *item)
 {
-    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput")
+        || item->inherits("QQuickTextEdit");
 }
 
 void collect(QQuickItem *item, qreal opacity, QList<VisibleText> &out)

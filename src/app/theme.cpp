@@ -6,7 +6,8 @@ namespace {
 
 constexpr QRgb kMainText = 0xFFF7F2FF;
 
-TextStyle style(int pixelSize, int weight, qreal letterSpacing = 0, QRgb colour = kMainText, qreal lineHeight = 1.0)
+TextStyle style(int pixelSize, int weight, qreal letterSpacing = 0, QRgb colour = kMainText,
+                qreal lineHeight = 1.0)
 {
     TextStyle s;
     s.font.setFamilies(Theme::fontFamilies());

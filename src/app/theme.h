@@ -130,8 +130,8 @@ private:
         m_messageText;
     int m_messageTextSize = 15;
     qreal m_sheetRadius = 28;
-    TextStyle m_headlineLarge, m_headlineMedium, m_titleLarge, m_titleMedium, m_labelLarge, m_body, m_bodySmall,
-        m_tabLabel;
+    TextStyle m_headlineLarge, m_headlineMedium, m_titleLarge, m_titleMedium, m_labelLarge, m_body,
+        m_bodySmall, m_tabLabel;
 };
 
 } // namespace cellora

@@ -228,7 +228,8 @@ TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRe
 
     // Every other state writes what is pending.
     bool first = true;
-    for (const Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended}) {
+    for (const Qt::ApplicationState state :
+         {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended}) {
         SCOPED_TRACE(int(state));
         if (!first)
             changeWhileBlocked([&] { scope.settings()->toggleNumbers(); });
@@ -288,14 +289,16 @@ TEST(StorageBootstrapTest, FailureOffersRetryAndSettingAsideAndOnlyTheOpenGateHa
     EXPECT_EQ(gate.status(), StorageBootstrap::Status::Failed);
 
     script.next = [](StorageOpenMode mode) {
-        return mode == StorageOpenMode::SetDamagedAside ? emptyStorage()
-                                                        : failWith<std::runtime_error>("Unsupported saved data");
+        return mode == StorageOpenMode::SetDamagedAside
+            ? emptyStorage()
+            : failWith<std::runtime_error>("Unsupported saved data");
     };
     gate.setDamagedAside();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.status() == StorageBootstrap::Status::Open; }));
     ASSERT_NE(gate.scope(), nullptr);
-    EXPECT_EQ(script.modes, (std::vector {StorageOpenMode::Normal, StorageOpenMode::Normal,
-                                          StorageOpenMode::SetDamagedAside}));
+    EXPECT_EQ(
+        script.modes,
+        (std::vector {StorageOpenMode::Normal, StorageOpenMode::Normal, StorageOpenMode::SetDamagedAside}));
     gate.retry(); // nothing to retry once open
     EXPECT_EQ(script.modes.size(), 3u);
 }

@@ -62,7 +62,8 @@ public:
         options.host = &m_host;
         options.startRoute = route;
         options.haptics = &m_haptics;
-        m_gate = std::make_unique<StorageBootstrap>(StorageBootstrap::nativeOpener(m_host), m_locale, options);
+        m_gate
+            = std::make_unique<StorageBootstrap>(StorageBootstrap::nativeOpener(m_host), m_locale, options);
         m_engine.setInitialProperties({{"bootstrap", QVariant::fromValue(m_gate.get())}});
         m_engine.load(QUrl("qrc:/Cellora/Main.qml"));
         if (!m_engine.rootObjects().isEmpty())
@@ -88,7 +89,8 @@ public:
     QPoint centreOf(const QString &name) const
     {
         QQuickItem *found = item(name);
-        return found ? found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint() : QPoint();
+        return found ? found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint()
+                     : QPoint();
     }
     void click(const QString &name) const
     {
@@ -198,7 +200,8 @@ TEST(StorageGateUi, AnotherCopyHoldingTheDataFolderShowsANoticeThatCloses)
         second.answer("dataDirectory", dir.path());
     });
     ASSERT_TRUE(game.waitUntilShown("gateInUse"));
-    EXPECT_EQ(game.item("gateInUseText")->property("text").toString(), "Cellora is already open in another window.");
+    EXPECT_EQ(game.item("gateInUseText")->property("text").toString(),
+              "Cellora is already open in another window.");
     EXPECT_FALSE(game.shows("gateRetry"));
     QSignalSpy quits(&game.gate(), &StorageBootstrap::quitRequested);
     game.click("gateClose");
@@ -269,7 +272,8 @@ TEST(ShellUi, FullScreenPagesCoverTheShellAndLeaveItAsItWas)
 
     router->go("/complete/cat-02");
     ASSERT_TRUE(game.waitUntilShown("completeScreen"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen"); })) << "the complete page replaced it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen"); }))
+        << "the complete page replaced it";
 
     QTest::keyClick(game.window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("completeScreen"); }));
@@ -311,7 +315,8 @@ TEST(ShellUi, ArabicLaysTheShellOutRightToLeftAndSwitchesAtOnce)
             QDir().mkpath(dir + "/cellora");
             QFile file(dir + "/cellora/state.json");
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(R"({"version":1,"sections":{"settings":{"sparkle":true,"numbers":true,"language":"ar"}}})");
+            file.write(
+                R"({"version":1,"sections":{"settings":{"sparkle":true,"numbers":true,"language":"ar"}}})");
         },
         GameDelegate(assets.path() + "/"));
     ASSERT_TRUE(game.waitOpen());
