@@ -20,7 +20,7 @@ packages=(
     # fuzzing (clang with its sanitizer and libFuzzer runtimes)
     clang libclang-rt-14-dev
     # fonts copied into the game's assets by the build
-    fonts-noto-core fonts-noto-extra fonts-roboto fonts-material-design-icons-iconfont
+    fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-roboto fonts-material-design-icons-iconfont
     # running without a display, and the renderer behind it
     xvfb xauth libgl1-mesa-dri
 )

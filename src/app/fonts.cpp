@@ -1,14 +1,21 @@
-#include "fonts.h"
+#include "app/fonts.h"
 
 #include "render/font_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace cellora {
 
 QString assetDirectory()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    // Beside the executable in the build folder; under share/cellora once installed.
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString beside = dir + QStringLiteral("/assets");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(dir + QStringLiteral("/../share/cellora/assets"));
 }
 
 QStringList loadBundledFonts()

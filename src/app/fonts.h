@@ -6,7 +6,7 @@
 
 namespace cellora {
 
-// The asset folder: "assets" beside the executable.
+// The asset folder: "assets" beside the executable, or share/cellora/assets of an installation.
 QString assetDirectory();
 
 // Registers every font file of assetDirectory()/fonts with the application and returns the

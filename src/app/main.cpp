@@ -1,16 +1,18 @@
-// Entry point: fonts, options, the saved state, the QML window.
-#include "fonts.h"
+// Entry point: options, fonts, the storage gate and the window. The services are wired in the
+// scope that the gate creates (app_scope.h).
+#include "app/app_locale.h"
+#include "app/fonts.h"
+#include "app/startup.h"
+#include "app/storage_bootstrap.h"
+#include "app/theme.h"
 #include "platform/desktop_host.h"
-#include "startup.h"
-#include "state/app_storage.h"
-#include "theme.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <QPromise>
 
 #include <cstdio>
 #include <memory>
@@ -22,52 +24,36 @@ int main(int argc, char **argv)
     // QApplication rather than QGuiApplication: printing uses the system print dialog.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cellora"));
 
     QString error;
     const auto options = cellora::parseStartupOptions(QCoreApplication::arguments(), &error);
     if (!options) {
-        std::fprintf(stderr, "cellora: %s\nusage: cellora [--data-dir DIR] [--screenshot FILE]\n",
+        std::fprintf(stderr,
+                     "cellora: %s\nusage: cellora [--data-dir DIR] [--route PATH] [--screenshot FILE] "
+                     "[--dump-texts FILE]\n",
                      qPrintable(error));
         return 2;
     }
 
     if (!cellora::loadBundledFonts().contains(cellora::Theme::fontFamily()))
         qWarning("cellora: the bundled fonts are missing from %s", qPrintable(cellora::assetDirectory()));
-    QApplication::setFont(QFont(cellora::Theme::fontFamily()));
+    QApplication::setFont(cellora::Theme::defaultFont());
 
     cellora::DesktopHost host;
     host.setDataDirectoryOverride(options->dataDirectory);
-
-    // The saved state opens before anything that reads it exists, and stays open for the
-    // program's life; destroying it waits for a write in progress.
-    std::shared_ptr<cellora::AppStorage> storage;
-    QFuture<void> storageOpened
-        = cellora::openNativeStorage(host)
-              .then(&app,
-                    [&storage](std::shared_ptr<cellora::AppStorage> opened) {
-                        storage = std::move(opened);
-                        if (storage->recovered())
-                            qWarning("cellora: %s", qPrintable(storage->lastErrorText()));
-                    })
-              .onFailed(&app,
-                        [&options](const cellora::StorageInUseError &) {
-                            // Two copies would write the same files; the second one leaves
-                            // without touching them.
-                            std::fprintf(stderr, "cellora: the game is already open\n");
-                            if (options->screenshotPath.isEmpty())
-                                QMessageBox::information(nullptr, QStringLiteral("Cellora"),
-                                                         QStringLiteral("Cellora is already open."));
-                            QCoreApplication::exit(3);
-                        })
-              .onFailed(&app, [](const std::exception &e) {
-                  qWarning("cellora: the saved state could not be opened: %s", e.what());
-              });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&storage] {
-        if (storage)
-            storage->flushBeforeExit();
-    });
+    cellora::AppLocale locale;
+    cellora::AppScope::Options scopeOptions;
+    scopeOptions.host = &host;
+    scopeOptions.startRoute = options->route;
+    cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
+    // Two copies would write the same files: the second one leaves, with status 3, once the
+    // player has read the gate's notice.
+    QObject::connect(&bootstrap, &cellora::StorageBootstrap::quitRequested, &app,
+                     [] { QCoreApplication::exit(3); });
 
     QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
     engine.load(QUrl(QStringLiteral("qrc:/Cellora/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -75,10 +61,19 @@ int main(int argc, char **argv)
     if (!window)
         return 1;
 
-    if (!options->screenshotPath.isEmpty())
-        cellora::captureWhenSettled(window, options->screenshotPath, storageOpened);
+    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty()) {
+        // Settled: the storage's first opening has ended and then the texts of the language
+        // that the settings or the system chose are in force.
+        auto settled = std::make_shared<QPromise<void>>();
+        settled->start();
+        bootstrap.firstAttempt().then(&app, [&locale, &app, settled] {
+            locale.ready().then(&app, [settled] { settled->finish(); }).onFailed(&app, [settled] {
+                settled->finish();
+            });
+        });
+        cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
+                                   options->dumpTextsPath);
+    }
 
-    const int status = QApplication::exec();
-    storage.reset();
-    return status;
+    return QApplication::exec();
 }

@@ -1,9 +1,13 @@
-#include "startup.h"
+#include "app/startup.h"
+
+#include "app/router.h"
+#include "app/text_dump.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QQuickWindow>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace cellora {
@@ -18,6 +22,10 @@ std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, 
             target = &options.screenshotPath;
         else if (arg == QLatin1String("--data-dir"))
             target = &options.dataDirectory;
+        else if (arg == QLatin1String("--route"))
+            target = &options.route;
+        else if (arg == QLatin1String("--dump-texts"))
+            target = &options.dumpTextsPath;
         if (!target) {
             *error = QStringLiteral("unknown option \"%1\"").arg(arg);
             return std::nullopt;
@@ -28,43 +36,69 @@ std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, 
         }
         *target = arguments.at(++i);
     }
+    if (!parseRoute(options.route)) {
+        *error = QStringLiteral("\"%1\" is not a route of the game").arg(options.route);
+        return std::nullopt;
+    }
     return options;
 }
 
-void captureWhenSettled(QQuickWindow *window, const QString &path, QFuture<void> settled)
+void whenSettled(QQuickWindow *window, QFuture<void> settled, std::function<void()> action)
 {
     struct Pending
     {
         bool framed = false;
         bool settled = false;
+        bool drawnSettled = false;
         QMetaObject::Connection frame;
+        std::function<void()> action;
     };
     auto pending = std::make_shared<Pending>();
+    pending->action = std::move(action);
 
-    // The grab renders the scene again into an image of the window's size, independent of the
-    // platform's own buffers, so it shows whatever the settled jobs changed.
-    auto captureIfReady = [window, path, pending] {
-        if (!pending->framed || !pending->settled)
-            return;
-        QTimer::singleShot(0, window, [window, path] {
-            const QImage image = window->grabWindow();
-            const bool saved = !image.isNull() && image.save(path, "PNG");
-            if (!saved)
-                qWarning("cellora: could not write the screenshot to %s", qPrintable(path));
-            QCoreApplication::exit(saved ? 0 : 1);
-        });
-    };
-    pending->frame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [pending, captureIfReady] {
-        QObject::disconnect(pending->frame);
+    // The first frame after settling shows what the opening changed (the gate gives way to
+    // the game); only then is the window's content complete.
+    auto onFrame = [window, pending] {
         pending->framed = true;
-        captureIfReady();
-    });
+        if (!pending->settled || pending->drawnSettled)
+            return;
+        pending->drawnSettled = true;
+        QObject::disconnect(pending->frame);
+        QTimer::singleShot(0, window, [pending] { pending->action(); });
+    };
+    pending->frame = QObject::connect(window, &QQuickWindow::frameSwapped, window, onFrame);
     // A start-up job that failed has settled too.
-    const auto markSettled = [pending, captureIfReady] {
+    const auto markSettled = [window, pending] {
         pending->settled = true;
-        captureIfReady();
+        window->update();
     };
     settled.then(window, markSettled).onFailed(window, markSettled);
+}
+
+void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QString &screenshotPath,
+                       const QString &dumpTextsPath)
+{
+    whenSettled(window, std::move(settled), [window, screenshotPath, dumpTextsPath] {
+        bool ok = true;
+        if (!dumpTextsPath.isEmpty()) {
+            QSaveFile file(dumpTextsPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(toJsonLines(visibleTexts(window))) < 0
+                || !file.commit()) {
+                qWarning("cellora: could not write the texts to %s", qPrintable(dumpTextsPath));
+                ok = false;
+            }
+        }
+        if (!screenshotPath.isEmpty()) {
+            // The grab renders the scene again into an image of the window's size, independent
+            // of the platform's own buffers.
+            const QImage image = window->grabWindow();
+            if (image.isNull() || !image.save(screenshotPath, "PNG")) {
+                qWarning("cellora: could not write the screenshot to %s", qPrintable(screenshotPath));
+                ok = false;
+            }
+        }
+        QCoreApplication::exit(ok ? 0 : 1);
+    });
 }
 
 void waitInEventLoop(QFuture<void> future)

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QQuickWindow;
@@ -14,16 +15,25 @@ struct StartupOptions
 {
     QString screenshotPath; // --screenshot FILE: render the settled first screen into FILE and quit
     QString dataDirectory; // --data-dir DIR: keep saved data under DIR instead of the user's folder
+    QString route = QStringLiteral("/"); // --route PATH: the start location ("/" is the library)
+    QString dumpTextsPath; // --dump-texts FILE: write the settled window's visible texts and quit
 };
 
-// Parses the arguments (the first one is the program). On a mistake returns nothing and puts
-// the reason into *error.
+// Parses the arguments (the first one is the program). On a mistake (an unknown option, a
+// missing value, a path that is no route of the game) returns nothing and puts the reason
+// into *error.
 std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, QString *error);
 
-// Once the window has shown its first frame and `settled` (the start-up jobs: today, opening the
-// state file) has finished either way, renders the window into a PNG at `path` and quits the
-// application (status 0, or 1 when the image could not be written).
-void captureWhenSettled(QQuickWindow *window, const QString &path, QFuture<void> settled);
+// Runs `action` once the window has shown its first frame, `settled` (the start-up jobs:
+// opening the state file) has finished either way, and a frame of the settled window has
+// been drawn.
+void whenSettled(QQuickWindow *window, QFuture<void> settled, std::function<void()> action);
+
+// Once settled, writes what was asked for and quits the application: the window rendered into
+// the PNG `screenshotPath`, its visible texts as JSON lines (see text_dump.h) into
+// `dumpTextsPath` (either may be empty). Status 0, or 1 when a file could not be written.
+void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QString &screenshotPath,
+                       const QString &dumpTextsPath);
 
 // Runs a local event loop until `future` has finished either way (the storage completes its
 // work on the interface thread, so blocking that thread would never finish it).

@@ -10,7 +10,7 @@ QStringList registerFontFiles(const QString &directory)
     QStringList families;
     const QDir dir(directory);
     const auto files
-        = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+        = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {

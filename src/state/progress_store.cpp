@@ -1,5 +1,6 @@
 #include "state/progress_store.h"
 
+#include "common/errors.h"
 #include "state/app_storage.h"
 #include "state/current_day.h"
 #include "state/progress_rules.h"
@@ -35,6 +36,14 @@ void ProgressStore::recompute()
     Q_EMIT changed();
 }
 
+void ProgressStore::refuseWhileUnreadable() const
+{
+    // The held value stands in for a section that could not be read: writing it (plus one
+    // record) would replace every stored picture's progress with almost nothing.
+    if (hasError())
+        throw StateError("Saved progress could not be read");
+}
+
 void ProgressStore::setState(ProgressState state)
 {
     m_state = std::move(state);
@@ -45,12 +54,14 @@ void ProgressStore::setState(ProgressState state)
 
 void ProgressStore::save(const std::string &id, const PictureProgress &progress)
 {
+    refuseWhileUnreadable();
     setState(applySave(m_state, id, progress));
 }
 
 void ProgressStore::recordFinish(const std::string &id, const PictureProgress &progress, bool isDaily,
                                  int stars, const std::string &today)
 {
+    refuseWhileUnreadable();
     std::optional<ProgressState> next = applyFinish(m_state, id, progress, isDaily, stars, today);
     if (next)
         setState(std::move(*next));
@@ -58,6 +69,7 @@ void ProgressStore::recordFinish(const std::string &id, const PictureProgress &p
 
 void ProgressStore::resetForReplay(const std::string &id)
 {
+    refuseWhileUnreadable();
     std::optional<ProgressState> next = applyResetForReplay(m_state, id);
     if (next)
         setState(std::move(*next));

@@ -27,6 +27,8 @@ public:
 
     const ProgressState &state() const { return m_state; }
     // A stored section that fails to read makes the value an error (state() is then initial).
+    // While it is, save, recordFinish and resetForReplay throw StateError "Saved progress
+    // could not be read" and change nothing, so the stored section is never overwritten.
     bool hasError() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
 
@@ -45,6 +47,7 @@ Q_SIGNALS:
 
 private:
     void recompute();
+    void refuseWhileUnreadable() const;
     void setState(ProgressState state);
 
     AppStorage &m_storage;

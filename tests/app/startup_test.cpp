@@ -7,10 +7,14 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 using cellora::parseStartupOptions;
 
@@ -22,6 +26,8 @@ struct OptionCase
     bool ok;
     QString screenshot;
     QString dataDir;
+    QString route = "/";
+    QString dumpTexts = {};
 };
 
 TEST(StartupOptions, ParsesKnownOptionsAndRejectsMistakes)
@@ -33,6 +39,11 @@ TEST(StartupOptions, ParsesKnownOptionsAndRejectsMistakes)
         {{"cellora", "--screenshot"}, false, {}, {}},
         {{"cellora", "--data-dir", ""}, false, {}, {}},
         {{"cellora", "--fullscreen"}, false, {}, {}},
+        {{"cellora", "--route", "/gallery", "--dump-texts", "t.jsonl"}, true, {}, {}, "/gallery", "t.jsonl"},
+        {{"cellora", "--route", "/paint/cat-02"}, true, {}, {}, "/paint/cat-02"},
+        {{"cellora", "--route", "/nowhere"}, false, {}, {}},
+        {{"cellora", "--route", "/paint/../x"}, false, {}, {}},
+        {{"cellora", "--dump-texts"}, false, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -42,17 +53,19 @@ TEST(StartupOptions, ParsesKnownOptionsAndRejectsMistakes)
         if (c.ok) {
             EXPECT_EQ(options->screenshotPath, c.screenshot);
             EXPECT_EQ(options->dataDirectory, c.dataDir);
+            EXPECT_EQ(options->route, c.route);
+            EXPECT_EQ(options->dumpTextsPath, c.dumpTexts);
         } else {
             EXPECT_FALSE(error.isEmpty());
         }
     }
 }
 
-// Horizontal extent of the pixels that differ clearly from the background.
-std::pair<int, int> inkColumns(const QImage &image, QRgb background)
+// Horizontal extent of the pixels in rows [top, bottom) that differ clearly from the background.
+std::pair<int, int> inkColumns(const QImage &image, QRgb background, int top, int bottom)
 {
     int left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = top; y < bottom; ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
             if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background))
@@ -112,7 +125,7 @@ TEST(StartupScreenshot, OpensTheSavedStateInTheDataDirectoryBeforeSettling)
     EXPECT_EQ(QDir(data).entryList({"state.json.corrupt-*"}).size(), 1);
 }
 
-TEST(StartupScreenshot, RendersTheWordmarkInTheBundledFontOnTheThemeBackground)
+TEST(StartupScreenshot, RendersTheShellWithTheTitleInTheBundledFontOnTheThemeColours)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -125,24 +138,82 @@ TEST(StartupScreenshot, RendersTheWordmarkInTheBundledFontOnTheThemeBackground)
     EXPECT_EQ(image.size(), QSize(430, 900));
     const QRgb background = qRgb(0x14, 0x0F, 0x1C);
     EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, background & 0xFFFFFF);
-    EXPECT_EQ(image.pixel(429, 899) & 0xFFFFFF, background & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(2, 898) & 0xFFFFFF, qRgb(0x1E, 0x16, 0x29) & 0xFFFFFF) << "the tab bar";
 
-    // The wordmark must be drawn in the bundled NotoSans ExtraBold: its ink is as wide as that
-    // face measures it. A missing font falls back to another face with another width.
+    // The library's title must be drawn in the bundled NotoSans ExtraBold at 32: its ink is as
+    // wide as that face measures it. A missing font falls back to another face with another
+    // width.
     const QString fonts
         = QFileInfo(CELLORA_EXECUTABLE).absolutePath() + "/assets/fonts/NotoSans-ExtraBold.ttf";
     const int id = QFontDatabase::addApplicationFont(fonts);
     ASSERT_GE(id, 0) << "bundled font missing: " << fonts.toStdString();
     QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
     font.setWeight(QFont::ExtraBold);
-    font.setPixelSize(48);
+    font.setPixelSize(32);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    const int expected = QFontMetrics(font).tightBoundingRect("CELLORA").width();
+    const QRect expected = QFontMetrics(font).tightBoundingRect("Library");
 
-    const auto [left, right] = inkColumns(image, background);
-    ASSERT_GE(right, left) << "nothing was drawn";
-    EXPECT_NEAR(right - left + 1, expected, 3);
-    EXPECT_NEAR((left + right) / 2.0, 215, 3) << "the wordmark is centred";
+    const auto [left, right] = inkColumns(image, background, 20, 80);
+    ASSERT_GE(right, left) << "no title was drawn";
+    EXPECT_NEAR(right - left + 1, expected.width(), 3);
+    EXPECT_NEAR(left, 24 + expected.left(), 3) << "the title starts at the leading margin";
+}
+
+// The JSON lines of --dump-texts, by objectName.
+QMap<QString, QJsonObject> dumpTexts(const QStringList &args)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("texts.jsonl");
+    runGame(QStringList {"--data-dir", dir.filePath("data"), "--dump-texts", path} + args);
+    QMap<QString, QJsonObject> texts;
+    for (const QByteArray &line : readAll(path).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        texts.insert(object.value("objectName").toString(), object);
+    }
+    return texts;
+}
+
+TEST(StartupDumpTexts, WritesEveryVisibleTextOfTheDeepLinkedScreenWithItsBox)
+{
+    const QMap<QString, QJsonObject> texts = dumpTexts({"--route", "/gallery"});
+    ASSERT_TRUE(texts.contains("galleryScreenTitle")) << texts.keys().join(' ').toStdString();
+    EXPECT_EQ(texts["galleryScreenTitle"]["text"].toString(), "Gallery");
+    EXPECT_FALSE(texts.contains("libraryScreenTitle")) << "hidden and unbuilt screens are not listed";
+    EXPECT_FALSE(texts.contains("gateFailureText"));
+
+    const std::pair<const char *, const char *> labels[]
+        = {{"tabLibraryLabel", "Library"}, {"tabDailyLabel", "Daily"}, {"tabGalleryLabel", "Gallery"}};
+    double previousRight = 0;
+    for (const auto &[name, text] : labels) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(texts.contains(name));
+        const QJsonObject entry = texts[name];
+        EXPECT_EQ(entry["text"].toString(), text);
+        EXPECT_FALSE(entry["elided"].toBool());
+        EXPECT_FALSE(entry["overflowing"].toBool());
+        const QJsonArray rect = entry["rect"].toArray();
+        ASSERT_EQ(rect.size(), 4);
+        EXPECT_GE(rect[0].toDouble(), previousRight) << "the tabs lie side by side, left to right";
+        EXPECT_GT(rect[1].toDouble(), 800) << "at the bottom of the window";
+        EXPECT_LE(rect[1].toDouble() + rect[3].toDouble(), 900);
+        previousRight = rect[0].toDouble() + rect[2].toDouble();
+    }
+}
+
+TEST(StartupDumpTexts, ShowsTheFullScreenPageOfADeepLinkAndRefusesUnknownRoutes)
+{
+    const QMap<QString, QJsonObject> texts = dumpTexts({"--route", "/complete/cat-02"});
+    ASSERT_TRUE(texts.contains("completeScreenTitle"));
+    EXPECT_EQ(texts["completeScreenTitle"]["text"].toString(), "Complete!");
+    EXPECT_FALSE(texts.contains("tabLibraryLabel")) << "the page covers the tab bar";
+
+    QProcess game;
+    game.start(CELLORA_EXECUTABLE, {"--route", "/nowhere"});
+    ASSERT_TRUE(game.waitForFinished(60000));
+    EXPECT_EQ(game.exitCode(), 2);
+    EXPECT_THAT(game.readAllStandardError().toStdString(), ::testing::HasSubstr("not a route"));
 }
 
 } // namespace

@@ -50,7 +50,8 @@ std::string slug(const std::string &english)
 TEST(CatalogTest, EnglishCatalogueHoldsEveryTextWithANote)
 {
     const json &english = englishCatalog();
-    ASSERT_EQ(english.size(), 388u);
+    // 388 texts, plus the storage gate's grown-ups hold, in-use notice and its close button.
+    ASSERT_EQ(english.size(), 391u);
     std::map<std::string, int> perArea;
     for (const auto &[key, entry] : english.items()) {
         SCOPED_TRACE(key);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 namespace cellora {
@@ -200,12 +202,38 @@ TEST_F(StoresTest, NewDayRollsTheDailyCountersOverWithoutWriting)
     EXPECT_EQ(m_storage.revision(), revision);
 }
 
-TEST_F(StoresTest, UnreadableProgressSectionMakesTheValueAnError)
+TEST_F(StoresTest, UnreadableProgressSectionMakesTheValueAnErrorThatNeverWrites)
 {
-    m_storage.update("progress", {{"byId", 5}});
+    const Json unreadable = {{"byId", 5}};
+    m_storage.update("progress", unreadable);
+    await(m_storage.flush());
+    const std::size_t writes = m_backend->writes().size();
+    const qint64 revision = m_storage.revision();
+
     ProgressStore store(m_storage, m_day);
     EXPECT_TRUE(store.hasError());
     EXPECT_FALSE(store.error().isEmpty());
+
+    // Every write would put an almost empty state over the stored section: all are refused.
+    const std::function<void()> writesOfTheStore[] = {
+        [&] { store.save("cat", run(1)); },
+        [&] { store.recordFinish("cat", run(2), true, 3, m_day.key()); },
+        [&] { store.resetForReplay("cat"); },
+    };
+    for (const auto &write : writesOfTheStore)
+        EXPECT_EQ(test::thrownMessage<StateError>(write), "Saved progress could not be read");
+    EXPECT_TRUE(store.hasError());
+
+    // A new day recomputes from the stored section, which is still unreadable and untouched.
+    m_time.now = at(2026, 3, 8, 9, 0, 0, 0);
+    m_day.refresh();
+    EXPECT_TRUE(store.hasError());
+    EXPECT_THROW(store.save("cat", run(1)), StateError);
+
+    await(store.flush());
+    EXPECT_EQ(m_storage.revision(), revision);
+    EXPECT_EQ(m_backend->writes().size(), writes);
+    EXPECT_EQ(m_storage.section("progress"), unreadable);
 }
 
 } // namespace

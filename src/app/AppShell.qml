@@ -1,0 +1,99 @@
+import QtQuick
+import Cellora
+
+// The tab shell: the current branch above the bottom bar with its three tabs.
+Rectangle {
+    id: shell
+    objectName: "appShell"
+
+    required property AppScope scope
+    required property real topInset
+    readonly property Router router: scope.router
+    readonly property L10n l10n: scope.locale.l10n
+
+    color: Theme.background
+
+    Item {
+        id: body
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: bar.top }
+
+        ShellBranch {
+            objectName: "branch0"
+            anchors.fill: parent
+            index: 0
+            router: shell.router
+            screen: PlaceholderScreen {
+                objectName: "libraryScreen"
+                title: shell.l10n.text("shell.library")
+                topInset: shell.topInset
+            }
+        }
+        ShellBranch {
+            objectName: "branch1"
+            anchors.fill: parent
+            index: 1
+            router: shell.router
+            screen: PlaceholderScreen {
+                objectName: "dailyScreen"
+                title: shell.l10n.text("daily_screen.daily_picture")
+                topInset: shell.topInset
+            }
+        }
+        ShellBranch {
+            objectName: "branch2"
+            anchors.fill: parent
+            index: 2
+            router: shell.router
+            screen: PlaceholderScreen {
+                objectName: "galleryScreen"
+                title: shell.l10n.text("gallery_screen.gallery")
+                topInset: shell.topInset
+            }
+        }
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "tabBar"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: tabs.implicitHeight + 8
+        color: Theme.bar
+
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 1
+            color: Theme.barBorder
+        }
+
+        Row {
+            id: tabs
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            readonly property real tabWidth: width / 3
+
+            Tab {
+                objectName: "tabLibrary"
+                width: tabs.tabWidth
+                icon: "\ue9b0" // grid_view
+                label: shell.l10n.text("shell.library")
+                selected: shell.router.currentTab === 0
+                onTapped: shell.router.selectTab(0)
+            }
+            Tab {
+                objectName: "tabDaily"
+                width: tabs.tabWidth
+                icon: "\ue8df" // today
+                label: shell.l10n.text("shell.daily")
+                selected: shell.router.currentTab === 1
+                onTapped: shell.router.selectTab(1)
+            }
+            Tab {
+                objectName: "tabGallery"
+                width: tabs.tabWidth
+                icon: "\ue3b6" // collections
+                label: shell.l10n.text("shell.gallery")
+                selected: shell.router.currentTab === 2
+                onTapped: shell.router.selectTab(2)
+            }
+        }
+    }
+}

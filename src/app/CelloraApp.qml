@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Cellora
+
+// The game once the saved state is open: the root navigator with the tab shell at its bottom
+// and the full-screen pages ("/paint/:id" slides in, "/complete/:id" fades and grows in) above.
+Item {
+    id: app
+    objectName: "celloraApp"
+
+    required property AppScope scope
+    readonly property Router router: scope.router
+    readonly property L10n l10n: scope.locale.l10n
+    // Pages slide in from the trailing edge: the right, or the left when mirrored.
+    readonly property real slideFrom: LayoutMirroring.enabled ? -width : width
+
+    NativeWindowInsets {
+        id: insets
+    }
+
+    Component {
+        id: paintPage
+        PlaceholderScreen {
+            objectName: "paintScreen"
+            required property string pictureId
+            title: pictureId
+            topInset: insets.topInset
+        }
+    }
+
+    Component {
+        id: completePage
+        PlaceholderScreen {
+            objectName: "completeScreen"
+            required property string pictureId
+            title: app.l10n.text("complete_screen.complete")
+            topInset: insets.topInset
+        }
+    }
+
+    StackView {
+        id: navigator
+        objectName: "rootNavigator"
+        anchors.fill: parent
+
+        initialItem: AppShell {
+            scope: app.scope
+            topInset: insets.topInset
+        }
+
+        // The transitions are chosen per page before each change (see onPageChanged).
+        Transition {
+            id: slideIn
+            XAnimator { from: app.slideFrom; to: 0; duration: 400; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: slideOut
+            XAnimator { from: 0; to: app.slideFrom; duration: 400; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: parallaxOut
+            XAnimator { from: 0; to: -app.slideFrom / 3; duration: 400; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: parallaxIn
+            XAnimator { from: -app.slideFrom / 3; to: 0; duration: 400; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: fadeScaleIn
+            OpacityAnimator { from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
+            ScaleAnimator { from: 0.96; to: 1; duration: 500; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: fadeScaleOut
+            OpacityAnimator { from: 1; to: 0; duration: 300; easing.type: Easing.OutCubic }
+            ScaleAnimator { from: 1; to: 0.96; duration: 300; easing.type: Easing.OutCubic }
+        }
+        // The page below stays in place while a fading page covers it.
+        Transition {
+            id: stay
+            PauseAnimation { duration: 500 }
+        }
+        Transition {
+            id: appear
+        }
+    }
+
+    Connections {
+        target: app.router
+        function onPageChanged(change) {
+            const paint = app.router.page === "paint"
+            const page = paint ? paintPage : completePage
+            if (change === Router.Push) {
+                navigator.pushEnter = paint ? slideIn : fadeScaleIn
+                navigator.pushExit = paint ? parallaxOut : stay
+                navigator.push(page, { pictureId: app.router.pageId })
+            } else if (change === Router.Replace) {
+                navigator.replaceEnter = paint ? slideIn : fadeScaleIn
+                navigator.replaceExit = paint ? parallaxOut : stay
+                navigator.replace(page, { pictureId: app.router.pageId })
+            } else if (change === Router.Pop) {
+                const leavingPaint = navigator.currentItem.objectName === "paintScreen"
+                navigator.popEnter = leavingPaint ? parallaxIn : appear
+                navigator.popExit = leavingPaint ? slideOut : fadeScaleOut
+                navigator.pop()
+            }
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Back, "Esc"]
+        enabled: app.router.page !== ""
+        onActivated: app.router.back()
+    }
+
+    Component.onCompleted: {
+        if (app.router.page !== "")
+            navigator.push(app.router.page === "paint" ? paintPage : completePage,
+                           { pictureId: app.router.pageId }, StackView.Immediate)
+    }
+}

@@ -1,0 +1,40 @@
+#include "app/app_scope.h"
+
+#include "app/app_locale.h"
+#include "common/errors.h"
+
+namespace cellora {
+
+namespace {
+
+PlatformChannel &requireHost(PlatformChannel *host)
+{
+    if (!host)
+        throw ArgumentError("The application scope needs the native host");
+    return *host;
+}
+
+} // namespace
+
+AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const Options &options,
+                   QObject *parent)
+    : QObject(parent), m_storage(std::move(storage)), m_locale(locale),
+      m_ownHaptics(options.haptics ? nullptr : std::make_unique<Haptics>()),
+      m_haptics(options.haptics ? options.haptics : m_ownHaptics.get()),
+      m_day(options.now ? std::make_unique<CurrentDay>(options.now) : std::make_unique<CurrentDay>()),
+      m_progress(std::make_unique<ProgressStore>(*m_storage, *m_day)),
+      m_settings(std::make_unique<SettingsStore>(*m_storage)),
+      m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
+      m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
+      m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics))
+{
+    // The player's language wins over the system's from the first frame on, and at once when
+    // it changes.
+    m_locale.setLanguage(m_settings->languageText());
+    connect(m_settings.get(), &SettingsStore::changed, this,
+            [this] { m_locale.setLanguage(m_settings->languageText()); });
+}
+
+AppScope::~AppScope() = default;
+
+} // namespace cellora

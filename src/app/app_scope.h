@@ -1,0 +1,78 @@
+// The scope of services: created by the storage gate once the state file is open, it owns every
+// service of the game in the order they depend on each other and wires their recomputations.
+// The catalogue's services join it when they exist.
+// Screens receive from it what they need; no service reaches for a global.
+#pragma once
+
+#include "analytics/session.h"
+#include "app/app_locale.h"
+#include "app/cellora_app_state.h"
+#include "app/router.h"
+#include "platform/haptics.h"
+#include "state/app_storage.h"
+#include "state/current_day.h"
+#include "state/progress_store.h"
+#include "state/settings_store.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace cellora {
+
+class AppScope : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The scope is created by the storage gate")
+    Q_PROPERTY(cellora::AppStorage *storage READ storage CONSTANT)
+    Q_PROPERTY(cellora::CurrentDay *currentDay READ currentDay CONSTANT)
+    Q_PROPERTY(cellora::ProgressStore *progress READ progress CONSTANT)
+    Q_PROPERTY(cellora::SettingsStore *settings READ settings CONSTANT)
+    Q_PROPERTY(cellora::Router *router READ router CONSTANT)
+    Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
+    Q_PROPERTY(cellora::CelloraAppState *appState READ appState CONSTANT)
+    Q_PROPERTY(cellora::AppLocale *locale READ locale CONSTANT)
+
+public:
+    struct Options
+    {
+        PlatformChannel *host = nullptr; // required: the counts' stored choice lives there
+        AnalyticsConfig analytics = builtAnalyticsConfig();
+        QString startRoute = QStringLiteral("/library");
+        Haptics *haptics = nullptr; // none: the desktop's, which does nothing
+        CurrentDay::TimeSource now; // none: the system clock
+    };
+
+    // Throws ArgumentError when options.host is missing.
+    AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const Options &options,
+             QObject *parent = nullptr);
+    ~AppScope() override;
+
+    AppStorage *storage() const { return m_storage.get(); }
+    CurrentDay *currentDay() const { return m_day.get(); }
+    ProgressStore *progress() const { return m_progress.get(); }
+    SettingsStore *settings() const { return m_settings.get(); }
+    Router *router() const { return m_router.get(); }
+    AnalyticsSession *analytics() const { return m_analytics.get(); }
+    CelloraAppState *appState() const { return m_appState.get(); }
+    AppLocale *locale() const { return &m_locale; }
+    Haptics &haptics() const { return *m_haptics; }
+
+private:
+    // Declared in dependency order: built top-down, destroyed bottom-up, the storage last.
+    std::shared_ptr<AppStorage> m_storage;
+    AppLocale &m_locale;
+    std::unique_ptr<Haptics> m_ownHaptics;
+    Haptics *m_haptics;
+    std::unique_ptr<CurrentDay> m_day;
+    std::unique_ptr<ProgressStore> m_progress;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<AnalyticsSession> m_analytics;
+    std::unique_ptr<Router> m_router;
+    std::unique_ptr<CelloraAppState> m_appState;
+};
+
+} // namespace cellora
