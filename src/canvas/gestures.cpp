@@ -81,10 +81,13 @@ void PaintGestureLayer::reportInput()
 void PaintGestureLayer::pointerDown(const PointerRecord &pointer)
 {
     const PointF p = pointer.position;
-    if (Pointer *known = findPointer(pointer.id))
-        known->position = p; // a repeated down of a pointer already down is only a move of it
-    else
-        m_pointers.push_back({pointer.id, p});
+    // The toolkit may hand the same press over twice (once through a child's filter); a pointer
+    // that is already down only moves, or it would count as the second tap of a double tap.
+    if (findPointer(pointer.id)) {
+        pointerMove(pointer);
+        return;
+    }
+    m_pointers.push_back({pointer.id, p});
 
     if (pointer.kind == PointerKind::mouse && pointer.buttons != primaryButton) {
         reportMove();

@@ -324,6 +324,9 @@ const Case kCases[] = {
      {.settled = 1, .offsetShift = PointF {10, 0}},
      kZoomed,
      kZoomedOffset},
+    {"RepeatedDownOfAPointerIsNoDoubleTap",
+     {down(1, a), down(1, a), wait(20), up(1)},
+     {.painted = {32}, .strokeEnds = 1, .haptics = 1, .scale = 20}},
     {"UpOfAPointerThatNeverWentDownIsIgnored", {up(7), move(7, a), cancel(7), wait(100)}, {}},
 };
 
