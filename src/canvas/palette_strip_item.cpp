@@ -119,11 +119,17 @@ void PaletteStripItem::setController(PaintController *controller)
         hooks.scrollOffset = [this] { return double(m_scrollX); };
         m_bar->setHooks(std::move(hooks));
         // After the first frame, the selected chip is brought into view.
+        const auto afterFirstFrame = [this](QQuickWindow *shown) {
+            if (shown)
+                connect(shown, &QQuickWindow::frameSwapped, this, [this] {
+                    if (m_bar)
+                        m_bar->firstFrameShown();
+                }, Qt::SingleShotConnection);
+        };
         if (window())
-            connect(window(), &QQuickWindow::frameSwapped, this, [this] {
-                if (m_bar)
-                    m_bar->firstFrameShown();
-            }, Qt::SingleShotConnection);
+            afterFirstFrame(window());
+        else
+            connect(this, &QQuickItem::windowChanged, this, afterFirstFrame, Qt::SingleShotConnection);
     }
     emit controllerChanged();
     emit contentWidthChanged();

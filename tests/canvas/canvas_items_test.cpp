@@ -230,6 +230,25 @@ TEST_F(GestureLayerItemTest, HidingTheLayerEndsAStrokeAndAPinch)
     EXPECT_EQ(ended.count(), 1);
 }
 
+TEST_F(GestureLayerItemTest, ReleaseLostOutsideTheWindowEndsTheStrokeOnTheNextMove)
+{
+    ASSERT_TRUE(layer);
+    open();
+    QSignalSpy ended(layer, &PaintGestureLayerItem::strokeEnded);
+    QTest::mousePress(&scene.window(), Qt::LeftButton, {}, at(cell(1, 1)));
+    QTest::mouseMove(&scene.window(), at(cell(3, 1)));
+    EXPECT_TRUE(layer->rules().stroking());
+    // The button went up while the pointer was elsewhere: the next move shows no button.
+    const QPointF p(cell(3, 2).x, cell(3, 2).y);
+    QMouseEvent move(QEvent::MouseMove, p, p, scene.window().mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&scene.window(), &move);
+    EXPECT_FALSE(layer->rules().stroking());
+    EXPECT_EQ(layer->rules().pointerCount(), 0);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(controller.paintedCells(), (std::vector<int> {11, 12, 13}));
+}
+
 // The palette bar in a 300-wide window, its strip 200 below the window's top.
 class PaletteBarItemTest : public ::testing::Test
 {
