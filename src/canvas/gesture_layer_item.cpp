@@ -203,7 +203,8 @@ void PaintGestureLayerItem::touchEvent(QTouchEvent *event)
     event->accept();
     for (const QEventPoint &point : event->points()) {
         const std::int64_t id = point.id();
-        const PointerRecord record {id, PointerKind::touch, primaryButton, local(point.scenePosition()), now()};
+        const PointerRecord record {id, PointerKind::touch, primaryButton, local(point.scenePosition()),
+                                    now()};
         const bool known = std::find(m_touches.begin(), m_touches.end(), id) != m_touches.end();
         switch (point.state()) {
         case QEventPoint::Pressed:
@@ -337,7 +338,8 @@ void PaintGestureLayerItem::wheelEvent(QWheelEvent *event)
     case Qt::ScrollUpdate:
         // Two fingers scrolling on a trackpad move the picture with them.
         trackpadBegin(at, true);
-        m_trackpadPan = m_trackpadPan + PointF {double(event->pixelDelta().x()), double(event->pixelDelta().y())};
+        m_trackpadPan
+            = m_trackpadPan + PointF {double(event->pixelDelta().x()), double(event->pixelDelta().y())};
         m_rules.trackpadUpdate(at, m_trackpadPan, m_trackpadScale);
         break;
     case Qt::ScrollEnd:
@@ -353,8 +355,8 @@ void PaintGestureLayerItem::itemChange(ItemChange change, const ItemChangeData &
 {
     if (change == ItemSceneChange)
         watchWindow(value.window);
-    if ((change == ItemVisibleHasChanged && !value.boolValue) || (change == ItemEnabledHasChanged && !value.boolValue)
-        || change == ItemSceneChange)
+    if ((change == ItemVisibleHasChanged && !value.boolValue)
+        || (change == ItemEnabledHasChanged && !value.boolValue) || change == ItemSceneChange)
         cancelEverything();
     QQuickItem::itemChange(change, value);
 }

@@ -62,7 +62,8 @@ void PaintGestureLayer::setView(ViewTransform *view)
 
 PaintGestureLayer::Pointer *PaintGestureLayer::findPointer(std::int64_t id)
 {
-    auto it = std::find_if(m_pointers.begin(), m_pointers.end(), [id](const Pointer &p) { return p.id == id; });
+    auto it
+        = std::find_if(m_pointers.begin(), m_pointers.end(), [id](const Pointer &p) { return p.id == id; });
     return it == m_pointers.end() ? nullptr : &*it;
 }
 
@@ -120,7 +121,8 @@ void PaintGestureLayer::pointerDown(const PointerRecord &pointer)
         m_downPosition = p;
         m_stroking = false;
         m_strokeTimer.reset();
-        m_strokeTimer = m_timers.startTimer(isStylus(pointer.kind) ? 0 : kStrokeDelayMs, [this] { onStrokeTimer(); });
+        m_strokeTimer
+            = m_timers.startTimer(isStylus(pointer.kind) ? 0 : kStrokeDelayMs, [this] { onStrokeTimer(); });
         return;
     }
 

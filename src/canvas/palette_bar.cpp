@@ -20,7 +20,9 @@ double popSpring(double a)
 {
     if (a <= 0)
         return 0;
-    return 1 - std::exp(-12 * a) * (std::cos(27.49545416973504 * a) + 0.4364357804719847 * std::sin(27.49545416973504 * a));
+    return 1
+        - std::exp(-12 * a)
+        * (std::cos(27.49545416973504 * a) + 0.4364357804719847 * std::sin(27.49545416973504 * a));
 }
 
 // Step response of a spring of angular frequency 18/s and damping ratio 0.5: the rise.
@@ -28,7 +30,9 @@ double riseSpring(double c)
 {
     if (c <= 0)
         return 0;
-    return 1 - std::exp(-9 * c) * (std::cos(15.588457268119894 * c) + 0.5773502691896258 * std::sin(15.588457268119894 * c));
+    return 1
+        - std::exp(-9 * c)
+        * (std::cos(15.588457268119894 * c) + 0.5773502691896258 * std::sin(15.588457268119894 * c));
 }
 
 // A critically damped fall from 1.
@@ -54,10 +58,10 @@ bool paletteLabelIsDark(std::uint32_t argb)
     return l > 0.4;
 }
 
-PaletteBar::PaletteBar(PaintController &controller, TickerSource &tickers, const Clock &clock, Haptics &haptics,
-                       ParticleBurster *burster)
-    : m_controller(controller), m_clock(clock), m_haptics(haptics), m_burster(burster), m_startMs(clock.nowMs()),
-      m_selected(controller.selected())
+PaletteBar::PaletteBar(PaintController &controller, TickerSource &tickers, const Clock &clock,
+                       Haptics &haptics, ParticleBurster *burster)
+    : m_controller(controller), m_clock(clock), m_haptics(haptics), m_burster(burster),
+      m_startMs(clock.nowMs()), m_selected(controller.selected())
 {
     const int n = static_cast<int>(controller.colourTotals().size());
     for (int i = 0; i < n; ++i) {

@@ -1,8 +1,8 @@
 // Before any Qt header: the controller has a member named like Qt's `emit` keyword.
 #include "game/paint_controller.h"
 
-#include "canvas/palette_strip_item.h"
 #include "app/theme.h"
+#include "canvas/palette_strip_item.h"
 #include "canvas/qt_timing.h"
 
 #include <QHash>
@@ -121,10 +121,13 @@ void PaletteStripItem::setController(PaintController *controller)
         // After the first frame, the selected chip is brought into view.
         const auto afterFirstFrame = [this](QQuickWindow *shown) {
             if (shown)
-                connect(shown, &QQuickWindow::frameSwapped, this, [this] {
-                    if (m_bar)
-                        m_bar->firstFrameShown();
-                }, Qt::SingleShotConnection);
+                connect(
+                    shown, &QQuickWindow::frameSwapped, this,
+                    [this] {
+                        if (m_bar)
+                            m_bar->firstFrameShown();
+                    },
+                    Qt::SingleShotConnection);
         };
         if (window())
             afterFirstFrame(window());

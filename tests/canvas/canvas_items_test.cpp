@@ -96,7 +96,8 @@ protected:
                 "  PaintGestureLayer { objectName: 'layer'; anchors.fill: parent\n"
                 "    MouseArea { objectName: 'child'; anchors.fill: parent } } }",
                 {228, 228}),
-          controller(counters, testing::makeFilledPicture(10, 10, 1)), view(10, 10, QtTickerSource::instance())
+          controller(counters, testing::makeFilledPicture(10, 10, 1)),
+          view(10, 10, QtTickerSource::instance())
     {
         layer = scene.find<PaintGestureLayerItem>("layer");
         if (!layer)
@@ -230,6 +231,24 @@ TEST_F(GestureLayerItemTest, HidingTheLayerEndsAStrokeAndAPinch)
     EXPECT_EQ(ended.count(), 1);
 }
 
+TEST_F(GestureLayerItemTest, TouchCancelledByTheSystemPaintsNothingAndForgetsTheTap)
+{
+    ASSERT_TRUE(layer);
+    open();
+    QPointingDevice *screen = QTest::createTouchDevice();
+    QTest::touchEvent(&scene.window(), screen).press(0, at(cell(2, 2)));
+    QTouchEvent cancel(QEvent::TouchCancel, screen);
+    QCoreApplication::sendEvent(&scene.window(), &cancel);
+    EXPECT_EQ(layer->rules().pointerCount(), 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(controller.paintedCells().empty());
+    // Straight after, a tap on the same spot paints: the cancelled press is no first tap.
+    QTest::touchEvent(&scene.window(), screen).press(1, at(cell(2, 2)));
+    QTest::touchEvent(&scene.window(), screen).release(1, at(cell(2, 2)));
+    EXPECT_EQ(controller.paintedCells(), std::vector<int> {22});
+    EXPECT_DOUBLE_EQ(view.scale(), 20);
+}
+
 TEST_F(GestureLayerItemTest, ReleaseLostOutsideTheWindowEndsTheStrokeOnTheNextMove)
 {
     ASSERT_TRUE(layer);
@@ -290,7 +309,8 @@ protected:
         if (dir.isEmpty())
             return;
         QTest::qWait(50);
-        scene.window().grabWindow().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+        scene.window().grabWindow().save(
+            QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
     }
 
     Scene scene;
@@ -331,8 +351,8 @@ TEST_F(PaletteBarItemTest, SelectingAChipOffScreenScrollsItToTheMiddle)
     controller.select(20);
     frames(1300);
     const double target = 16 + 20 * 60 + 30 - 150;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(scroll->property("contentX").toDouble() - target) < 0.5; },
-                                2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(scroll->property("contentX").toDouble() - target) < 0.5; }, 2000));
     capture("palette-scrolled.png");
     // The chip under the middle of the window is now colour 21.
     QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, QPoint(150 + 40, 246));
@@ -369,7 +389,8 @@ class PaletteCollapseTest : public PaletteBarItemTest
 protected:
     // Colour 0 has two cells, colour 3 four.
     PaletteCollapseTest()
-        : PaletteBarItemTest({"01123", "01224", "33344"}, 5, {"#FF6B6B", "#FFD93D", "#4ECDC4", "#6EB5FF", "#B388FF"})
+        : PaletteBarItemTest({"01123", "01224", "33344"}, 5,
+                             {"#FF6B6B", "#FFD93D", "#4ECDC4", "#6EB5FF", "#B388FF"})
     {
     }
 };

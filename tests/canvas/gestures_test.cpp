@@ -25,7 +25,19 @@ PointF cellCentre(int x, int y)
     return {24.0 + 20 * x, 24.0 + 20 * y};
 }
 
-enum class Op { down, move, up, cancel, wait, wheel, trackpadStart, trackpadUpdate, trackpadEnd, cancelAll, settle };
+enum class Op {
+    down,
+    move,
+    up,
+    cancel,
+    wait,
+    wheel,
+    trackpadStart,
+    trackpadUpdate,
+    trackpadEnd,
+    cancelAll,
+    settle
+};
 
 struct Step
 {
@@ -38,8 +50,8 @@ struct Step
     PointF pan {}; // trackpad update: cumulative pan
 };
 
-Step make(Op o, std::int64_t id, PointF at, PointerKind kind = PointerKind::touch, int buttons = primaryButton,
-          double value = 0, PointF pan = {})
+Step make(Op o, std::int64_t id, PointF at, PointerKind kind = PointerKind::touch,
+          int buttons = primaryButton, double value = 0, PointF pan = {})
 {
     Step s {o};
     s.id = id;
@@ -114,8 +126,8 @@ class GestureRules : public ::testing::TestWithParam<Case>
 {
 protected:
     GestureRules()
-        : controller(counters, testing::makeFilledPicture(10, 10, 1), nullptr, clock),
-          view(10, 10, ticks), layer(clock, timers, haptics)
+        : controller(counters, testing::makeFilledPicture(10, 10, 1), nullptr, clock), view(10, 10, ticks),
+          layer(clock, timers, haptics)
     {
         clock.set(1'000'000);
         layer.setController(&controller);
@@ -220,7 +232,9 @@ const PointF kZoomedOffset {-80, -80};
 const double wheelOut = kZoomed * std::exp(-0.25);
 
 const Case kCases[] = {
-    {"QuickTapPaintsItsCellAndSaves", {down(1, a), wait(30), up(1)}, {.painted = {32}, .strokeEnds = 1, .haptics = 1}},
+    {"QuickTapPaintsItsCellAndSaves",
+     {down(1, a), wait(30), up(1)},
+     {.painted = {32}, .strokeEnds = 1, .haptics = 1}},
     {"TapOnAnUnpaintedArea", {down(1, {2, 2}), wait(30), up(1)}, {.strokeEnds = 1}},
     {"StillFingerStartsAfter70ms", {down(1, a), wait(70)}, {.painted = {32}, .haptics = 1, .stroking = true}},
     {"StillFingerWaitsBefore70ms", {down(1, a), wait(69)}, {}},
@@ -293,9 +307,7 @@ const Case kCases[] = {
      {.settled = 1, .scale = wheelOut, .fixedPoint = b},
      kZoomed,
      kZoomedOffset},
-    {"WheelBeyondTheZoomLimitSpringsBack",
-     {wheel(b, -1000), op(Op::settle)},
-     {.settled = 1, .scale = 160}},
+    {"WheelBeyondTheZoomLimitSpringsBack", {wheel(b, -1000), op(Op::settle)}, {.settled = 1, .scale = 160}},
     {"TrackpadPinchZoomsAboutItsFocus",
      {op(Op::trackpadStart, b), trackpadUpdate(b, {}, 1.5), trackpadUpdate(b, {}, 2), op(Op::trackpadEnd)},
      {.settled = 1, .scale = 40, .fixedPoint = b}},
@@ -306,14 +318,17 @@ const Case kCases[] = {
      kZoomed,
      kZoomedOffset},
     {"TrackpadGestureEndsAPendingTapUnpainted",
-     {down(1, a, PointerKind::mouse), op(Op::trackpadStart, b), wait(100), up(1)}, {}},
+     {down(1, a, PointerKind::mouse), op(Op::trackpadStart, b), wait(100), up(1)},
+     {}},
     {"ThirdFingerOnlyJoins",
-     {down(1, a), down(2, b), down(3, b + PointF {0, 40}), move(3, {0, 0}), up(3), move(1, a + PointF {10, 0}),
-      move(2, b + PointF {10, 0})},
+     {down(1, a), down(2, b), down(3, b + PointF {0, 40}), move(3, {0, 0}), up(3),
+      move(1, a + PointF {10, 0}), move(2, b + PointF {10, 0})},
      {.panning = true, .scale = kZoomed, .offsetShift = PointF {10, 0}},
      kZoomed,
      kZoomedOffset},
-    {"LostGrabEndsAStroke", {down(1, a), wait(80), op(Op::cancelAll)}, {.painted = {32}, .strokeEnds = 1, .haptics = 1}},
+    {"LostGrabEndsAStroke",
+     {down(1, a), wait(80), op(Op::cancelAll)},
+     {.painted = {32}, .strokeEnds = 1, .haptics = 1}},
     {"LostGrabEndsAPinch",
      {down(1, a), down(2, b), move(2, b + PointF {0, 10}), op(Op::cancelAll)},
      {.settled = 1},

@@ -18,7 +18,8 @@ constexpr double kCollapsed = 60 * 0.0045165809426126665 * 6.4; // 60 e^(-5.4) (
 // Colours 0 and 1 have two cells each, colour 2 has four, colour 3 has none.
 std::shared_ptr<const PixPicture> picture()
 {
-    return testing::makePicture({"0112", "0122", ".2.."}, 4, 60, {"#FF0000", "#00ff00", "#FFFFFF", "#000000"});
+    return testing::makePicture({"0112", "0122", ".2.."}, 4, 60,
+                                {"#FF0000", "#00ff00", "#FFFFFF", "#000000"});
 }
 
 class PaletteBarTest : public ::testing::Test
@@ -236,8 +237,8 @@ TEST(PaletteScroll, SelectedChipIsCentredAsFarAsTheRangeAllows)
     ManualClock clock;
     ManualTickerSource ticks;
     GameplayCounters counters;
-    PaintController controller(counters, testing::makePicture({"0123456789abcdefghijklmnopqrstuvwxyz"}, 36), nullptr,
-                               clock);
+    PaintController controller(counters, testing::makePicture({"0123456789abcdefghijklmnopqrstuvwxyz"}, 36),
+                               nullptr, clock);
     PaletteBar bar(controller, ticks, clock);
     EXPECT_EQ(bar.contentWidth(), 32 + 36 * 60);
     const struct
