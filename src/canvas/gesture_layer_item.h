@@ -30,6 +30,7 @@ public:
     explicit PaintGestureLayerItem(QQuickItem *parent = nullptr);
     ~PaintGestureLayerItem() override;
 
+    // The controller and the view must outlive the item, or be unset (null) before they go.
     void setController(PaintController *controller) { m_rules.setController(controller); }
     void setView(ViewTransform *view) { m_rules.setView(view); }
     void setHaptics(Haptics &haptics) { m_rules.setHaptics(haptics); }

@@ -33,6 +33,7 @@ public:
     void setTiming(TickerSource &tickers, const Clock &clock);
     void setHaptics(Haptics &haptics) { m_haptics = &haptics; }
     void setBurster(ParticleBurster *burster);
+    // The controller must outlive the item, or be unset (null) before it goes.
     void setController(PaintController *controller);
     PaletteBar *bar() const { return m_bar.get(); }
 

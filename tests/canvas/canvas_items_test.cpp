@@ -91,13 +91,13 @@ class GestureLayerItemTest : public ::testing::Test
 {
 protected:
     GestureLayerItemTest()
-        : scene("import QtQuick\nimport Cellora\n"
+        : controller(counters, testing::makeFilledPicture(10, 10, 1)),
+          view(10, 10, QtTickerSource::instance()),
+          scene("import QtQuick\nimport Cellora\n"
                 "Item { width: 228; height: 228\n"
                 "  PaintGestureLayer { objectName: 'layer'; anchors.fill: parent\n"
                 "    MouseArea { objectName: 'child'; anchors.fill: parent } } }",
-                {228, 228}),
-          controller(counters, testing::makeFilledPicture(10, 10, 1)),
-          view(10, 10, QtTickerSource::instance())
+                {228, 228})
     {
         layer = scene.find<PaintGestureLayerItem>("layer");
         if (!layer)
@@ -114,11 +114,12 @@ protected:
 
     static PointF cell(int x, int y) { return {24.0 + 20 * x, 24.0 + 20 * y}; }
 
-    Scene scene;
+    // The run outlives the items that point at it.
     GameplayCounters counters;
     PaintController controller;
     ViewTransform view;
     RecordingHaptics haptics;
+    Scene scene;
     PaintGestureLayerItem *layer = nullptr;
 };
 
@@ -274,11 +275,11 @@ class PaletteBarItemTest : public ::testing::Test
 protected:
     explicit PaletteBarItemTest(std::vector<std::string> rows = {"0123456789abcdefghijklmnopqrstuvwxyz"},
                                 int colours = 36, std::vector<std::string> palette = {})
-        : scene("import QtQuick\nimport Cellora\n"
+        : controller(counters, testing::makePicture(rows, colours, 60, std::move(palette)), nullptr, clock),
+          scene("import QtQuick\nimport Cellora\n"
                 "Rectangle { width: 300; height: 300; color: '#140F1C'\n"
                 "  PaletteBar { objectName: 'bar'; y: 200; width: 300 } }",
-                {300, 300}),
-          controller(counters, testing::makePicture(rows, colours, 60, std::move(palette)), nullptr, clock)
+                {300, 300})
     {
         strip = scene.find<PaletteStripItem>("paletteStrip");
         scroll = scene.find<QQuickItem>("paletteScroll");
@@ -313,13 +314,14 @@ protected:
             QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
     }
 
-    Scene scene;
+    // The run, the clocks and the recorders outlive the items that point at them.
     ManualClock clock;
     ManualTickerSource ticks;
     GameplayCounters counters;
     PaintController controller;
     RecordingHaptics haptics;
     RecordingBurster burster;
+    Scene scene;
     PaletteStripItem *strip = nullptr;
     QQuickItem *scroll = nullptr;
 };
