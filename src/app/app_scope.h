@@ -8,7 +8,7 @@
 #include "app/app_locale.h"
 #include "app/cellora_app_state.h"
 #include "app/router.h"
-#include "platform/haptics.h"
+#include "common/haptics.h"
 #include "state/app_storage.h"
 #include "state/current_day.h"
 #include "state/progress_store.h"

@@ -1,6 +1,6 @@
 #include "app/router.h"
 
-#include "platform/haptics.h"
+#include "common/haptics.h"
 
 #include <QRegularExpression>
 

@@ -4,31 +4,23 @@
 
 namespace cellora {
 
+// The base class is the desktop's: every call does nothing. Platforms and tests override.
 class Haptics
 {
 public:
     virtual ~Haptics() = default;
-    virtual void selectionClick() = 0;
-    virtual void lightImpact() = 0;
-    virtual void mediumImpact() = 0;
-    virtual void heavyImpact() = 0;
+    virtual void selectionClick() { }
+    virtual void lightImpact() { }
+    virtual void mediumImpact() { }
+    virtual void heavyImpact() { }
 
     // The desktop's haptics: silent.
     static Haptics &none();
 };
 
-class NoHaptics final : public Haptics
-{
-public:
-    void selectionClick() override { }
-    void lightImpact() override { }
-    void mediumImpact() override { }
-    void heavyImpact() override { }
-};
-
 inline Haptics &Haptics::none()
 {
-    static NoHaptics haptics;
+    static Haptics haptics;
     return haptics;
 }
 
