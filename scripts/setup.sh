@@ -12,7 +12,9 @@ packages=(
     qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     libgl-dev libvulkan-dev libxkbcommon-dev
     # libraries
-    nlohmann-json3-dev libicu-dev
+    nlohmann-json3-dev libicu-dev zlib1g-dev
+    # cellora-pix serve makes its loopback certificate with the openssl tool
+    openssl
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # fuzzing (clang with its sanitizer and libFuzzer runtimes)

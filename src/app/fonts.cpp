@@ -1,8 +1,8 @@
 #include "fonts.h"
 
+#include "render/font_files.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QFontDatabase>
 
 namespace cellora {
 
@@ -13,22 +13,7 @@ QString assetDirectory()
 
 QStringList loadBundledFonts()
 {
-    QStringList families;
-    const QDir dir(assetDirectory() + QStringLiteral("/fonts"));
-    const auto files
-        = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
-    for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-        if (id < 0) {
-            qWarning("cellora: could not load font %s", qPrintable(dir.filePath(file)));
-            continue;
-        }
-        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-            if (!families.contains(family))
-                families.append(family);
-        }
-    }
-    return families;
+    return registerFontFiles(assetDirectory() + QStringLiteral("/fonts"));
 }
 
 } // namespace cellora

@@ -656,4 +656,32 @@ PixPicture parsePix(std::string_view utf8Text)
     }
 }
 
+std::vector<std::pair<std::string, std::string>> pixHeader(std::string_view utf8Text)
+{
+    std::vector<std::pair<std::string, std::string>> header;
+    LineCursor lines(utf8Text);
+    lines.next();
+    while (lines.next() && !lines.blank()) {
+        const std::string_view line = lines.text();
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos || space == 0)
+            break;
+        const std::string_view key = line.substr(0, space);
+        std::string value(trimmed(line.substr(space + 1)));
+        const auto known = std::find_if(header.begin(), header.end(),
+                                        [key](const auto &entry) { return entry.first == key; });
+        if (known != header.end())
+            known->second = std::move(value);
+        else
+            header.emplace_back(std::string(key), std::move(value));
+    }
+    return header;
+}
+
+std::vector<std::string> pixWords(std::string_view value)
+{
+    const std::vector<std::string_view> parts = splitAtSpace(trimmed(value));
+    return {parts.begin(), parts.end()};
+}
+
 } // namespace cellora

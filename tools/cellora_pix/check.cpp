@@ -13,7 +13,7 @@ namespace cellora::pixtool {
 int runCheck(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     if (args.empty()) {
-        err << "usage: cellora-pix check FILE...\n";
+        err << kCheckUsage;
         return 2;
     }
     bool anyFailed = false;

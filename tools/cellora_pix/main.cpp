@@ -1,13 +1,39 @@
 #include "commands.h"
+#include "qt_support.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <iostream>
+#include <memory>
 
 namespace {
+
 void usage(std::ostream &out)
 {
-    out << "usage: cellora-pix check FILE...\n"
-           "       cellora-pix play FILE < script\n";
+    using namespace cellora::pixtool;
+    out << kCheckUsage << kPlayUsage << kRenderUsage << kPrintUsage << kThumbsUsage << kPublishUsage
+        << kServeUsage;
 }
+
+using Command = int (*)(const std::vector<std::string> &, std::ostream &, std::ostream &);
+
+Command qtCommand(const std::string &name)
+{
+    using namespace cellora::pixtool;
+    if (name == "render")
+        return runRender;
+    if (name == "print")
+        return runPrint;
+    if (name == "thumbs")
+        return runThumbs;
+    if (name == "publish")
+        return runPublish;
+    if (name == "serve")
+        return runServe;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -26,6 +52,18 @@ int main(int argc, char **argv)
     if (command == "--help" || command == "-h") {
         usage(std::cout);
         return 0;
+    }
+    if (const Command run = qtCommand(command)) {
+        // Images and fonts need a GUI application, but never a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        int qtArgc = 1;
+        QGuiApplication app(qtArgc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("cellora-pix"));
+        if (command == "print" && cellora::pixtool::loadToolFonts().isEmpty())
+            std::cerr << "cellora-pix: the bundled fonts are missing beside the tool; numbers use the "
+                         "system's fonts\n";
+        return run(args, std::cout, std::cerr);
     }
     std::cerr << "cellora-pix: unknown command \"" << command << "\"\n";
     usage(std::cerr);

@@ -152,7 +152,7 @@ void runCommand(const std::vector<std::string> &words, PaintController &controll
 int runPlay(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err)
 {
     if (args.size() != 1) {
-        err << "usage: cellora-pix play FILE < script\n";
+        err << kPlayUsage;
         return 2;
     }
     std::string reason;

@@ -1,0 +1,14 @@
+// Registering the font files that ship in an asset folder, so text finds "Noto Sans" and
+// "Roboto" on every platform, not only where the system has them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace cellora {
+
+// Registers every .ttf and .otf file of `directory` with the application (which must be a
+// QGuiApplication) and returns the families found; empty when there are none.
+QStringList registerFontFiles(const QString &directory);
+
+} // namespace cellora
