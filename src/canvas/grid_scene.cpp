@@ -38,6 +38,13 @@ double popSpring(double t)
 
 } // namespace
 
+int GridScene::div255(int x)
+{
+    // x / 255 rounded, for 0 <= x <= 255 * 255 * 2.
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
 double GridScene::numberStrength(bool numbersOn, double scale)
 {
     return numbersOn ? smoothstep(8.5, 15, scale) : 0.0;
@@ -90,6 +97,16 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
     if (m_sprites != sprites) {
         m_sprites = std::move(sprites);
         m_tints.clear();
+        m_atlasAlpha.clear();
+        if (m_sprites) {
+            const QImage atlas = m_sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            m_atlasAlpha.resize(static_cast<std::size_t>(atlas.width() * atlas.height()));
+            for (int y = 0; y < atlas.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(y));
+                for (int x = 0; x < atlas.width(); ++x)
+                    m_atlasAlpha[static_cast<std::size_t>(y * atlas.width() + x)] = static_cast<std::uint8_t>(qAlpha(line[x]));
+            }
+        }
     }
 
     // Painted cells are never unpainted within a run, so the cells painted since the last sync
@@ -117,8 +134,15 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
 
     m_numberStrength = numberStrength(numbersOn, m_scale);
     m_glyphs.clear();
-    if (m_numberStrength > 0.02 && m_sprites)
+    if (m_numberStrength > 0.02 && m_sprites) {
+        // Each glyph colour is the number colour with its alpha times the fade, as a byte.
+        m_glyphColours.clear();
+        for (const std::uint32_t ink : model.numberColours()) {
+            const int a = static_cast<int>(std::lround(qAlpha(ink) * m_numberStrength));
+            m_glyphColours.push_back({div255(qRed(ink) * a), div255(qGreen(ink) * a), div255(qBlue(ink) * a), a});
+        }
         syncNumbers(ctrl, model);
+    }
 
     if (m_wrongRevision != ctrl.wrongRevision()) {
         m_wrongByColour.assign(m_colours.size(), {});
@@ -199,7 +223,7 @@ void GridScene::syncNumbers(const PaintController &ctrl, const GridModel &model)
                 continue;
             m_glyphs.push_back({static_cast<float>(column + 0.5), static_cast<float>(row + 0.5),
                                 static_cast<std::uint16_t>(64 * (g % 6)), static_cast<std::uint16_t>(64 * (g / 6)),
-                                tintOf[g]});
+                                tintOf[g], g});
         }
     }
 }
@@ -226,28 +250,94 @@ void GridScene::paint(QPainter &painter) const
     // Numbers lie between the greys and the painted colours; painted cells have none, so they
     // can be drawn after the texels.
     if (!m_glyphs.empty()) {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.setOpacity(painter.opacity() * m_numberStrength);
-        for (std::size_t tint = 0; tint < m_tints.size(); ++tint) {
-            m_fragments.clear();
-            for (const Glyph &g : m_glyphs) {
-                if (g.tint == tint)
-                    m_fragments.push_back(QPainter::PixmapFragment::create(
-                        QPointF(g.x, g.y), QRectF(g.sourceLeft, g.sourceTop, 64, 64), kGlyphScale, kGlyphScale));
-            }
-            if (m_fragments.empty())
-                continue;
-            painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()), m_tints[tint].atlas);
-            ++m_atlasCalls;
-        }
-        painter.restore();
+        m_atlasCalls = 1;
+        if (!paintNumbersDirect(painter, base))
+            paintNumbersWithPainter(painter);
     }
 
     paintWrongTints(painter);
     paintGridLines(painter, base);
     paintFx(painter);
     paintFinder(painter);
+    painter.restore();
+}
+
+// The glyphs straight into a raster frame: every pixel whose centre lies in a sprite samples the
+// atlas bilinearly, as a scaled sprite does, without a QPainter call per glyph. Only for frames
+// that are images drawn without scaling or rotation; otherwise the painter does it.
+bool GridScene::paintNumbersDirect(QPainter &painter, const QTransform &base) const
+{
+    QImage *image = directTarget(painter, base);
+    if (!image)
+        return false;
+    const QRegion clip = deviceClip(painter, base, *image);
+    const double bx = base.dx() + m_offset.x();
+    const double by = base.dy() + m_offset.y();
+    const double s = m_scale;
+    const double step = 1.0 / (s * 0.0128125); // atlas pixels per device pixel
+    const int atlasWidth = m_sprites->glyphAtlas.width();
+    const std::uint8_t *alpha = m_atlasAlpha.data();
+    for (const QRect &area : clip) {
+        for (const Glyph &g : m_glyphs) {
+            const double left = g.x - 0.41, top = g.y - 0.41;
+            const int x0 = std::max(area.left(), static_cast<int>(std::ceil(bx + left * s - 0.5)));
+            const int x1 = std::min(area.right() + 1, static_cast<int>(std::ceil(bx + (left + 0.82) * s - 0.5)));
+            const int y0 = std::max(area.top(), static_cast<int>(std::ceil(by + top * s - 0.5)));
+            const int y1 = std::min(area.bottom() + 1, static_cast<int>(std::ceil(by + (top + 0.82) * s - 0.5)));
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            const std::array<int, 4> &c = m_glyphColours[g.colour];
+            const std::uint8_t *cell = alpha + g.sourceTop * atlasWidth + g.sourceLeft;
+            // Atlas positions in 16.16 fixed point; weights of the four taps in 8 bits.
+            const auto stepFixed = static_cast<std::int32_t>(std::lround(step * 65536.0));
+            for (int py = y0; py < y1; ++py) {
+                const double ay = ((py + 0.5 - by) / s - top) / 0.0128125 - 0.5;
+                const int ty = static_cast<int>(std::floor(ay));
+                const int fy = static_cast<int>((ay - ty) * 256.0);
+                const std::uint8_t *rowA = cell + std::clamp(ty, 0, 63) * atlasWidth;
+                const std::uint8_t *rowB = cell + std::clamp(ty + 1, 0, 63) * atlasWidth;
+                auto *line = reinterpret_cast<QRgb *>(image->scanLine(py));
+                auto axFixed = static_cast<std::int32_t>(
+                    std::lround((((x0 + 0.5 - bx) / s - left) / 0.0128125 - 0.5) * 65536.0));
+                for (int px = x0; px < x1; ++px, axFixed += stepFixed) {
+                    const int tx = axFixed >> 16; // floor, also below zero
+                    const int fx = (axFixed >> 8) & 0xFF;
+                    const int xa = std::clamp(tx, 0, 63), xb = std::clamp(tx + 1, 0, 63);
+                    const int a00 = rowA[xa], a01 = rowA[xb], a10 = rowB[xa], a11 = rowB[xb];
+                    if ((a00 | a01 | a10 | a11) == 0)
+                        continue;
+                    const int upper = a00 * (256 - fx) + a01 * fx;
+                    const int lower = a10 * (256 - fx) + a11 * fx;
+                    const int coverage = (upper * (256 - fy) + lower * fy + 32768) >> 16; // 0..255
+                    const int keep = 255 - div255(c[3] * coverage);
+                    const QRgb d = line[px];
+                    line[px] = static_cast<QRgb>(div255(c[3] * coverage + static_cast<int>(qAlpha(d)) * keep)) << 24
+                        | static_cast<QRgb>(div255(c[0] * coverage + qRed(d) * keep)) << 16
+                        | static_cast<QRgb>(div255(c[1] * coverage + qGreen(d) * keep)) << 8
+                        | static_cast<QRgb>(div255(c[2] * coverage + qBlue(d) * keep));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void GridScene::paintNumbersWithPainter(QPainter &painter) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setOpacity(painter.opacity() * m_numberStrength);
+    for (std::size_t tint = 0; tint < m_tints.size(); ++tint) {
+        m_fragments.clear();
+        for (const Glyph &g : m_glyphs) {
+            if (g.tint == tint)
+                m_fragments.push_back(QPainter::PixmapFragment::create(
+                    QPointF(g.x, g.y), QRectF(g.sourceLeft, g.sourceTop, 64, 64), kGlyphScale, kGlyphScale));
+        }
+        if (!m_fragments.empty())
+            painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()),
+                                        m_tints[tint].atlas);
+    }
     painter.restore();
 }
 
@@ -270,9 +360,77 @@ void GridScene::paintWrongTints(QPainter &painter) const
     }
 }
 
+// The grid lines straight into a raster frame: a line at screen position X covers the pixels
+// whose centres lie within half a pixel of it. Returns false where the painter must do it.
+bool GridScene::paintGridLinesDirect(QPainter &painter, const QTransform &base) const
+{
+    QImage *image = directTarget(painter, base);
+    if (!image)
+        return false;
+    const QRegion clip = deviceClip(painter, base, *image);
+    const int keep = 255 - static_cast<int>(std::lround(m_gridAlpha * 255.0));
+    const double bx = base.dx() + m_offset.x();
+    const double by = base.dy() + m_offset.y();
+    const auto darken = [keep](QRgb d) {
+        return static_cast<QRgb>(div255(static_cast<int>(qAlpha(d)) * keep + 255 * (255 - keep))) << 24
+            | static_cast<QRgb>(div255(qRed(d) * keep)) << 16 | static_cast<QRgb>(div255(qGreen(d) * keep)) << 8
+            | static_cast<QRgb>(div255(qBlue(d) * keep));
+    };
+    const auto firstCentreAtOrAfter = [](double v) { return static_cast<int>(std::ceil(v - 0.5)); };
+    const int gridTop = firstCentreAtOrAfter(by), gridBottom = firstCentreAtOrAfter(by + m_height * m_scale);
+    const int gridLeft = firstCentreAtOrAfter(bx), gridRight = firstCentreAtOrAfter(bx + m_width * m_scale);
+    for (const QRect &area : clip) {
+        const int top = std::max(area.top(), gridTop), bottom = std::min(area.bottom() + 1, gridBottom);
+        const int left = std::max(area.left(), gridLeft), right = std::min(area.right() + 1, gridRight);
+        for (int x = m_left; x <= m_right; ++x) {
+            const int column = firstCentreAtOrAfter(bx + x * m_scale - 0.5);
+            if (column < area.left() || column > area.right())
+                continue;
+            for (int y = top; y < bottom; ++y) {
+                QRgb &p = reinterpret_cast<QRgb *>(image->scanLine(y))[column];
+                p = darken(p);
+            }
+        }
+        for (int y = m_top; y <= m_bottom; ++y) {
+            const int row = firstCentreAtOrAfter(by + y * m_scale - 0.5);
+            if (row < area.top() || row > area.bottom())
+                continue;
+            auto *line = reinterpret_cast<QRgb *>(image->scanLine(row));
+            for (int x = left; x < right; ++x)
+                line[x] = darken(line[x]);
+        }
+    }
+    return true;
+}
+
+QImage *GridScene::directTarget(QPainter &painter, const QTransform &base)
+{
+    QPaintDevice *device = painter.device();
+    if (!device || device->devType() != QInternal::Image || base.type() > QTransform::TxTranslate)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        || image->devicePixelRatio() != 1.0 || painter.opacity() != 1.0)
+        return nullptr;
+    return image;
+}
+
+QRegion GridScene::deviceClip(QPainter &painter, const QTransform &base, const QImage &image)
+{
+    QRegion clip(QRect(QPoint(0, 0), image.size()));
+    painter.save();
+    painter.setTransform(base);
+    if (painter.hasClipping())
+        clip &= base.map(painter.clipRegion());
+    painter.restore();
+    return clip;
+}
+
 void GridScene::paintGridLines(QPainter &painter, const QTransform &base) const
 {
     if (m_gridAlpha <= 0.01 || m_left >= m_right || m_top >= m_bottom)
+        return;
+    if (paintGridLinesDirect(painter, base))
         return;
     // One screen pixel wide whatever the zoom: drawn in screen space, each line on its own so
     // that crossings blend twice, as separate segments do. Only the lines on screen.

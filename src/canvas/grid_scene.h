@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QSizeF>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,6 +58,7 @@ private:
         float x, y; // cell centre, cell units
         std::uint16_t sourceLeft, sourceTop;
         std::uint8_t tint; // index into m_tints
+        std::uint8_t colour; // colour index
     };
     struct Fx
     {
@@ -72,11 +75,19 @@ private:
 
     void rebuildCells(const PaintController &ctrl, const GridModel &model);
     void syncNumbers(const PaintController &ctrl, const GridModel &model);
+    bool paintNumbersDirect(QPainter &painter, const QTransform &base) const;
+    void paintNumbersWithPainter(QPainter &painter) const;
     void paintWrongTints(QPainter &painter) const;
     void paintGridLines(QPainter &painter, const QTransform &base) const;
+    bool paintGridLinesDirect(QPainter &painter, const QTransform &base) const;
+    // The frame image when drawing straight into it gives the painter's pixels: a raster image
+    // of a supported format, drawn without scaling or rotation.
+    static QImage *directTarget(QPainter &painter, const QTransform &base);
+    static QRegion deviceClip(QPainter &painter, const QTransform &base, const QImage &image);
     void paintFx(QPainter &painter) const;
     void paintFinder(QPainter &painter) const;
     int tintFor(QRgb colour);
+    static int div255(int x);
 
     const PaintController *m_ctrl = nullptr;
     const GridModel *m_model = nullptr;
@@ -95,6 +106,8 @@ private:
     double m_numberStrength = 0;
     std::vector<Glyph> m_glyphs; // reused; sized for the cells on screen
     std::vector<Tint> m_tints;
+    std::vector<std::uint8_t> m_atlasAlpha; // the glyph atlas's coverage, one byte per pixel
+    std::vector<std::array<int, 4>> m_glyphColours; // premultiplied bytes, per colour index, with the fade
     mutable int m_atlasCalls = 0;
     mutable std::vector<QPainter::PixmapFragment> m_fragments;
 
