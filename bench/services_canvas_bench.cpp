@@ -45,13 +45,15 @@ std::shared_ptr<const PixPicture> makePicture()
     picture->par = 600;
     for (int c = 0; c < kColours; ++c) {
         char entry[8];
-        std::snprintf(entry, sizeof entry, "#%02x%02x%02x", (c * 53) % 256, (c * 97 + 40) % 256, (255 - c * 7) % 256);
+        std::snprintf(entry, sizeof entry, "#%02x%02x%02x", (c * 53) % 256, (c * 97 + 40) % 256,
+                      (255 - c * 7) % 256);
         picture->palette.emplace_back(entry);
     }
     PixFrame frame {kSide, kSide, std::vector<std::uint8_t>(static_cast<std::size_t>(kSide) * kSide)};
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            frame.cells[static_cast<std::size_t>(y * kSide + x)] = static_cast<std::uint8_t>(((x / 3) * 7 + (y / 4) * 13) % kColours);
+            frame.cells[static_cast<std::size_t>(y * kSide + x)]
+                = static_cast<std::uint8_t>(((x / 3) * 7 + (y / 4) * 13) % kColours);
     picture->frames.push_back(std::move(frame));
     return picture;
 }
@@ -60,7 +62,8 @@ std::shared_ptr<const PixPicture> makePicture()
 struct Run
 {
     explicit Run(double scale, bool halfPainted = true)
-        : ctrl(counters, makePicture(), nullptr, clock), view(kSide, kSide, tickers), model(ctrl.picture(), ctrl)
+        : ctrl(counters, makePicture(), nullptr, clock), view(kSide, kSide, tickers),
+          model(ctrl.picture(), ctrl)
     {
         const double fit = (kCanvas.height() - 28.0) / kSide;
         view.setViewport({static_cast<double>(kCanvas.width()), static_cast<double>(kCanvas.height())},
@@ -121,7 +124,8 @@ void gridFrame(benchmark::State &state, double scale, int fx)
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["glyphs"] = scene.glyphCount();
-    state.counters["bytes/cell"] = static_cast<double>(scene.pictureBytes() + scene.bufferBytes()) / (kSide * kSide);
+    state.counters["bytes/cell"]
+        = static_cast<double>(scene.pictureBytes() + scene.bufferBytes()) / (kSide * kSide);
 }
 
 void BM_GridFrameNumbers(benchmark::State &state)

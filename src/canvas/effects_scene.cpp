@@ -53,7 +53,8 @@ int EffectsScene::tintFor(ParticleSprite sprite, std::uint32_t rgb)
     {
         QPainter p(&tinted);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(QPointF(0, 0), m_sprites->effectsAtlas, Sprites::effectRect(static_cast<EffectSprite>(sprite)));
+        p.drawImage(QPointF(0, 0), m_sprites->effectsAtlas,
+                    Sprites::effectRect(static_cast<EffectSprite>(sprite)));
     }
     m_tints.push_back({key, QPixmap::fromImage(std::move(tinted))});
     const int index = static_cast<int>(m_tints.size() - 1);
@@ -105,8 +106,8 @@ void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const 
     }
     for (const FlyIn &f : effects.flyIns()) {
         const FlyInLook look = effects.look(f);
-        m_labels.push_back({QPointF(look.position.x, look.position.y), QColor::fromRgba(look.colour), look.scale,
-                            QString::fromStdString(look.text)});
+        m_labels.push_back({QPointF(look.position.x, look.position.y), QColor::fromRgba(look.colour),
+                            look.scale, QString::fromStdString(look.text)});
     }
 }
 
@@ -119,8 +120,8 @@ void EffectsScene::paintBatch(QPainter &painter, const std::vector<SpriteDraw> &
         m_fragments.clear();
         for (; i < batch.size() && batch[i].tint == tint; ++i) {
             const SpriteDraw &s = batch[i];
-            m_fragments.push_back(QPainter::PixmapFragment::create(QPointF(s.x, s.y), QRectF(0, 0, 64, 64), s.size / 64,
-                                                                   s.size / 64, s.rotation, s.opacity));
+            m_fragments.push_back(QPainter::PixmapFragment::create(
+                QPointF(s.x, s.y), QRectF(0, 0, 64, 64), s.size / 64, s.size / 64, s.rotation, s.opacity));
         }
         painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()),
                                     m_tints[static_cast<std::size_t>(tint)].pixmap);

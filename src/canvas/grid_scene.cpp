@@ -33,7 +33,9 @@ double popSpring(double t)
 {
     if (t <= 0)
         return 0;
-    return 1 - std::exp(-10.08 * t) * (std::cos(21.78057850471378 * t) + 0.46279762485732295 * std::sin(21.78057850471378 * t));
+    return 1
+        - std::exp(-10.08 * t)
+        * (std::cos(21.78057850471378 * t) + 0.46279762485732295 * std::sin(21.78057850471378 * t));
 }
 
 } // namespace
@@ -104,7 +106,8 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
             for (int y = 0; y < atlas.height(); ++y) {
                 const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(y));
                 for (int x = 0; x < atlas.width(); ++x)
-                    m_atlasAlpha[static_cast<std::size_t>(y * atlas.width() + x)] = static_cast<std::uint8_t>(qAlpha(line[x]));
+                    m_atlasAlpha[static_cast<std::size_t>(y * atlas.width() + x)]
+                        = static_cast<std::uint8_t>(qAlpha(line[x]));
             }
         }
     }
@@ -139,7 +142,8 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
         m_glyphColours.clear();
         for (const std::uint32_t ink : model.numberColours()) {
             const int a = static_cast<int>(std::lround(qAlpha(ink) * m_numberStrength));
-            m_glyphColours.push_back({div255(qRed(ink) * a), div255(qGreen(ink) * a), div255(qBlue(ink) * a), a});
+            m_glyphColours.push_back(
+                {div255(qRed(ink) * a), div255(qGreen(ink) * a), div255(qBlue(ink) * a), a});
         }
         syncNumbers(ctrl, model);
     }
@@ -156,7 +160,8 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
     const std::int64_t now = ctrl.clockMs();
     m_fx.clear();
     if (!ctrl.fx().empty()) {
-        ctrl.removeFxIf([now](const CellFx &fx) { return now - fx.startMs > (fx.wrong ? kShakeMs : kPopMs); });
+        ctrl.removeFxIf(
+            [now](const CellFx &fx) { return now - fx.startMs > (fx.wrong ? kShakeMs : kPopMs); });
         const CellFxList &list = ctrl.fx();
         for (std::size_t i = 0; i < list.size(); ++i) {
             const CellFx &fx = list[i];
@@ -222,8 +227,8 @@ void GridScene::syncNumbers(const PaintController &ctrl, const GridModel &model)
             if (g == kEmpty || painted[cell])
                 continue;
             m_glyphs.push_back({static_cast<float>(column + 0.5), static_cast<float>(row + 0.5),
-                                static_cast<std::uint16_t>(64 * (g % 6)), static_cast<std::uint16_t>(64 * (g / 6)),
-                                tintOf[g], g});
+                                static_cast<std::uint16_t>(64 * (g % 6)),
+                                static_cast<std::uint16_t>(64 * (g / 6)), tintOf[g], g});
         }
     }
 }
@@ -281,9 +286,11 @@ bool GridScene::paintNumbersDirect(QPainter &painter, const QTransform &base) co
         for (const Glyph &g : m_glyphs) {
             const double left = g.x - 0.41, top = g.y - 0.41;
             const int x0 = std::max(area.left(), static_cast<int>(std::ceil(bx + left * s - 0.5)));
-            const int x1 = std::min(area.right() + 1, static_cast<int>(std::ceil(bx + (left + 0.82) * s - 0.5)));
+            const int x1
+                = std::min(area.right() + 1, static_cast<int>(std::ceil(bx + (left + 0.82) * s - 0.5)));
             const int y0 = std::max(area.top(), static_cast<int>(std::ceil(by + top * s - 0.5)));
-            const int y1 = std::min(area.bottom() + 1, static_cast<int>(std::ceil(by + (top + 0.82) * s - 0.5)));
+            const int y1
+                = std::min(area.bottom() + 1, static_cast<int>(std::ceil(by + (top + 0.82) * s - 0.5)));
             if (x0 >= x1 || y0 >= y1)
                 continue;
             const std::array<int, 4> &c = m_glyphColours[g.colour];
@@ -311,7 +318,8 @@ bool GridScene::paintNumbersDirect(QPainter &painter, const QTransform &base) co
                     const int coverage = (upper * (256 - fy) + lower * fy + 32768) >> 16; // 0..255
                     const int keep = 255 - div255(c[3] * coverage);
                     const QRgb d = line[px];
-                    line[px] = static_cast<QRgb>(div255(c[3] * coverage + static_cast<int>(qAlpha(d)) * keep)) << 24
+                    line[px] = static_cast<QRgb>(div255(c[3] * coverage + static_cast<int>(qAlpha(d)) * keep))
+                            << 24
                         | static_cast<QRgb>(div255(c[0] * coverage + qRed(d) * keep)) << 16
                         | static_cast<QRgb>(div255(c[1] * coverage + qGreen(d) * keep)) << 8
                         | static_cast<QRgb>(div255(c[2] * coverage + qBlue(d) * keep));
@@ -373,8 +381,8 @@ bool GridScene::paintGridLinesDirect(QPainter &painter, const QTransform &base) 
     const double by = base.dy() + m_offset.y();
     const auto darken = [keep](QRgb d) {
         return static_cast<QRgb>(div255(static_cast<int>(qAlpha(d)) * keep + 255 * (255 - keep))) << 24
-            | static_cast<QRgb>(div255(qRed(d) * keep)) << 16 | static_cast<QRgb>(div255(qGreen(d) * keep)) << 8
-            | static_cast<QRgb>(div255(qBlue(d) * keep));
+            | static_cast<QRgb>(div255(qRed(d) * keep)) << 16
+            | static_cast<QRgb>(div255(qGreen(d) * keep)) << 8 | static_cast<QRgb>(div255(qBlue(d) * keep));
     };
     const auto firstCentreAtOrAfter = [](double v) { return static_cast<int>(std::ceil(v - 0.5)); };
     const int gridTop = firstCentreAtOrAfter(by), gridBottom = firstCentreAtOrAfter(by + m_height * m_scale);

@@ -235,7 +235,8 @@ void EffectsController::cellSparks(int cell, std::uint32_t c, int count, bool du
     }
 }
 
-void EffectsController::burst(PointF point, std::uint32_t c, int count, double speed, double gravity, double life)
+void EffectsController::burst(PointF point, std::uint32_t c, int count, double speed, double gravity,
+                              double life)
 {
     for (int i = 0; i < count; ++i) {
         Particle p;
@@ -287,8 +288,8 @@ void EffectsController::fireworks(int count, double spread)
 
 void EffectsController::confetti(double width)
 {
-    static constexpr std::uint32_t kColours[] = {0xFFFF6B6Bu, 0xFFFFD93Du, 0xFF4ECDC4u, 0xFF6EB5FFu,
-                                                 0xFFB388FFu, 0xFFFFA26Bu, 0xFFFFFFFFu};
+    static constexpr std::uint32_t kColours[]
+        = {0xFFFF6B6Bu, 0xFFFFD93Du, 0xFF4ECDC4u, 0xFF6EB5FFu, 0xFFB388FFu, 0xFFFFA26Bu, 0xFFFFFFFFu};
     for (int i = 0; i < 110; ++i) {
         Particle p;
         p.space = Space::screen;
@@ -341,11 +342,13 @@ void EffectsController::spawnSparkle(double dt)
     int live = continuousSparkleCount();
     while (m_sparkleAccumulator >= 1 && live < kMaxContinuousSparkles) {
         m_sparkleAccumulator -= 1;
-        const auto pick = std::min(cells.size() - 1, static_cast<std::size_t>(r() * static_cast<double>(cells.size())));
+        const auto pick
+            = std::min(cells.size() - 1, static_cast<std::size_t>(r() * static_cast<double>(cells.size())));
         const int cell = cells[pick];
         const double cx = cell % width + 0.5;
         const double cy = cell / width + 0.5;
-        if (cx < visible.left - 1 || cx > visible.right + 1 || cy < visible.top - 1 || cy > visible.bottom + 1)
+        if (cx < visible.left - 1 || cx > visible.right + 1 || cy < visible.top - 1
+            || cy > visible.bottom + 1)
             continue;
         Particle p;
         p.space = Space::cell;
@@ -475,7 +478,8 @@ FlyInLook EffectsController::look(const FlyIn &f) const
     PointF position = f.start + (m_flyTarget - f.start) * e;
     position.y -= 26 * std::sin(kPi * k);
     const double alpha = k < 0.15 ? k / 0.15 : k > 0.85 ? (1 - k) / 0.15 : 1.0;
-    return {position, scaleAlpha(f.colour, alpha), 1 + 0.35 * std::sin(kPi * k), "+" + std::to_string(f.points)};
+    return {position, scaleAlpha(f.colour, alpha), 1 + 0.35 * std::sin(kPi * k),
+            "+" + std::to_string(f.points)};
 }
 
 } // namespace cellora

@@ -37,7 +37,9 @@ struct Ref
     std::vector<double> rgb; // 3 per pixel, 0..255
     std::vector<std::uint8_t> kind; // 0 exact, 1 under a glyph, 2 on an anti-aliased edge, 3 inside one
 
-    Ref(int width, int height) : w(width), h(height), rgb(3 * static_cast<std::size_t>(width * height)), kind(static_cast<std::size_t>(width * height), 0)
+    Ref(int width, int height)
+        : w(width), h(height), rgb(3 * static_cast<std::size_t>(width * height)),
+          kind(static_cast<std::size_t>(width * height), 0)
     {
         for (int i = 0; i < w * h; ++i)
             set(i, kWindowColour, 1.0);
@@ -83,7 +85,8 @@ void fillCells(Ref &ref, const Frame &f, double x0, double y0, double x1, double
 }
 
 // An anti-aliased shape given by an inside test in cell space: coverage from 16 x 16 samples.
-void fillCovered(Ref &ref, const Frame &f, const std::function<bool(double, double)> &inside, QRgb c, double a)
+void fillCovered(Ref &ref, const Frame &f, const std::function<bool(double, double)> &inside, QRgb c,
+                 double a)
 {
     constexpr int n = 16;
     std::vector<int> edges;
@@ -137,11 +140,13 @@ void drawGlyph(Ref &ref, const Frame &f, int column, int row, int g, QRgb colour
             const double bx = ax - 0.5, by = ay - 0.5;
             const int x0 = static_cast<int>(std::floor(bx)), y0 = static_cast<int>(std::floor(by));
             const double fx = bx - x0, fy = by - y0;
-            const double coverage = alphaAt(x0, y0) * (1 - fx) * (1 - fy) + alphaAt(x0 + 1, y0) * fx * (1 - fy)
-                + alphaAt(x0, y0 + 1) * (1 - fx) * fy + alphaAt(x0 + 1, y0 + 1) * fx * fy;
+            const double coverage = alphaAt(x0, y0) * (1 - fx) * (1 - fy)
+                + alphaAt(x0 + 1, y0) * fx * (1 - fy) + alphaAt(x0, y0 + 1) * (1 - fx) * fy
+                + alphaAt(x0 + 1, y0 + 1) * fx * fy;
             const int i = py * ref.w + px;
             if (coverage > 0) {
-                ref.kind[static_cast<std::size_t>(i)] = std::max<std::uint8_t>(ref.kind[static_cast<std::size_t>(i)], 1);
+                ref.kind[static_cast<std::size_t>(i)]
+                    = std::max<std::uint8_t>(ref.kind[static_cast<std::size_t>(i)], 1);
                 ref.set(i, colour, colourAlpha * coverage);
             }
         }
@@ -152,7 +157,9 @@ double popSpring(double t)
 {
     if (t <= 0)
         return 0;
-    return 1 - std::exp(-10.08 * t) * (std::cos(21.78057850471378 * t) + 0.46279762485732295 * std::sin(21.78057850471378 * t));
+    return 1
+        - std::exp(-10.08 * t)
+        * (std::cos(21.78057850471378 * t) + 0.46279762485732295 * std::sin(21.78057850471378 * t));
 }
 
 // The passes, in order. Reads the run as it is before the painter's own writes.
@@ -169,7 +176,8 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
     for (std::size_t g = 0; g < model.targetPoints().size(); ++g) {
         const std::vector<float> &pts = model.targetPoints()[g];
         for (std::size_t k = 0; k + 1 < pts.size(); k += 2)
-            fillCells(ref, f, pts[k] - 0.5, pts[k + 1] - 0.5, pts[k] + 0.5, pts[k + 1] + 0.5, model.greys()[g], 1);
+            fillCells(ref, f, pts[k] - 0.5, pts[k + 1] - 0.5, pts[k] + 0.5, pts[k + 1] + 0.5,
+                      model.greys()[g], 1);
     }
     // 4. Numbers.
     const double t = f.numbers ? smoothstep(8.5, 15, f.s) : 0;
@@ -189,7 +197,8 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
     for (std::size_t g = 0; g < ctrl.paintedPts().size(); ++g) {
         const std::vector<float> &pts = ctrl.paintedPts()[g];
         for (int k = 0; k < ctrl.paintedLen()[g]; ++k) {
-            const double x = pts[2 * static_cast<std::size_t>(k)], y = pts[2 * static_cast<std::size_t>(k) + 1];
+            const double x = pts[2 * static_cast<std::size_t>(k)],
+                         y = pts[2 * static_cast<std::size_t>(k) + 1];
             fillCells(ref, f, x - 0.5, y - 0.5, x + 0.5, y + 0.5, model.colours()[g], 1);
         }
     }
@@ -236,14 +245,18 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
             const double dx = 0.16 * std::sin(46 * sec) * std::exp(-5.5 * sec);
             const double fade = 1 - sec / 0.48;
             const double x0 = cx - 0.5 + dx, y0 = cy - 0.5;
-            fillCovered(ref, f, [&](double u, double v) { return u >= x0 && u < x0 + 1 && v >= y0 && v < y0 + 1; },
-                        colour, alphaByte(0.5 * fade));
+            fillCovered(
+                ref, f, [&](double u, double v) { return u >= x0 && u < x0 + 1 && v >= y0 && v < y0 + 1; },
+                colour, alphaByte(0.5 * fade));
             const double hw = 1 / f.s; // half of the 2-pixel stroke
-            fillCovered(ref, f, [&](double u, double v) {
-                const bool outer = u >= x0 - hw && u < x0 + 1 + hw && v >= y0 - hw && v < y0 + 1 + hw;
-                const bool inner = u >= x0 + hw && u < x0 + 1 - hw && v >= y0 + hw && v < y0 + 1 - hw;
-                return outer && !inner;
-            }, colour, alphaByte(0.9 * fade));
+            fillCovered(
+                ref, f,
+                [&](double u, double v) {
+                    const bool outer = u >= x0 - hw && u < x0 + 1 + hw && v >= y0 - hw && v < y0 + 1 + hw;
+                    const bool inner = u >= x0 + hw && u < x0 + 1 - hw && v >= y0 + hw && v < y0 + 1 - hw;
+                    return outer && !inner;
+                },
+                colour, alphaByte(0.9 * fade));
         }
     }
     // 9. Finder.
@@ -254,16 +267,24 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
             const double cx = cell % width + 0.5, cy = cell / width + 0.5;
             const double phase = std::fmod(1.4 * e, 1.0);
             const double r = 0.55 + 0.9 * phase, hw = 1.25 / f.s;
-            fillCovered(ref, f, [&](double u, double v) {
-                const double d = std::hypot(u - cx, v - cy);
-                return d >= r - hw && d < r + hw;
-            }, 0xFFFFFFFFu, alphaByte(0.9 * (1 - phase)));
+            fillCovered(
+                ref, f,
+                [&](double u, double v) {
+                    const double d = std::hypot(u - cx, v - cy);
+                    return d >= r - hw && d < r + hw;
+                },
+                0xFFFFFFFFu, alphaByte(0.9 * (1 - phase)));
             const double sw = 1 / f.s;
-            fillCovered(ref, f, [&](double u, double v) {
-                const bool outer = u >= cx - 0.5 - sw && u < cx + 0.5 + sw && v >= cy - 0.5 - sw && v < cy + 0.5 + sw;
-                const bool inner = u >= cx - 0.5 + sw && u < cx + 0.5 - sw && v >= cy - 0.5 + sw && v < cy + 0.5 - sw;
-                return outer && !inner;
-            }, 0xFFFFFFFFu, 1);
+            fillCovered(
+                ref, f,
+                [&](double u, double v) {
+                    const bool outer
+                        = u >= cx - 0.5 - sw && u < cx + 0.5 + sw && v >= cy - 0.5 - sw && v < cy + 0.5 + sw;
+                    const bool inner
+                        = u >= cx - 0.5 + sw && u < cx + 0.5 - sw && v >= cy - 0.5 + sw && v < cy + 0.5 - sw;
+                    return outer && !inner;
+                },
+                0xFFFFFFFFu, 1);
         }
     }
     return ref;
@@ -310,7 +331,8 @@ struct Scene
 
     Frame frame(bool numbers, const QImage &atlas) const
     {
-        return {&ctrl, &model, view.scale(), view.offset().x, view.offset().y, numbers, view.visibleCells(), &atlas};
+        return {&ctrl,           &model,  view.scale(),        view.offset().x,
+                view.offset().y, numbers, view.visibleCells(), &atlas};
     }
 
     QImage render()
@@ -346,8 +368,9 @@ Mismatch compare(const QImage &image, const Ref &ref)
         for (int x = 0; x < ref.w; ++x) {
             const QRgb p = image.pixel(x, y);
             const double *r = &ref.rgb[3 * static_cast<std::size_t>(y * ref.w + x)];
-            const int d = static_cast<int>(std::max({std::abs(qRed(p) - r[0]), std::abs(qGreen(p) - r[1]),
-                                                     std::abs(qBlue(p) - r[2])}) + 0.5);
+            const int d = static_cast<int>(
+                std::max({std::abs(qRed(p) - r[0]), std::abs(qGreen(p) - r[1]), std::abs(qBlue(p) - r[2])})
+                + 0.5);
             m.worst = std::max(m.worst, d);
             switch (ref.kind[static_cast<std::size_t>(y * ref.w + x)]) {
             case 0:
@@ -376,8 +399,9 @@ QImage toImage(const Ref &ref)
     for (int y = 0; y < ref.h; ++y)
         for (int x = 0; x < ref.w; ++x) {
             const double *r = &ref.rgb[3 * static_cast<std::size_t>(y * ref.w + x)];
-            image.setPixel(x, y, qRgb(static_cast<int>(std::lround(r[0])), static_cast<int>(std::lround(r[1])),
-                                      static_cast<int>(std::lround(r[2]))));
+            image.setPixel(x, y,
+                           qRgb(static_cast<int>(std::lround(r[0])), static_cast<int>(std::lround(r[1])),
+                                static_cast<int>(std::lround(r[2]))));
         }
     return image;
 }
@@ -405,7 +429,8 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-const std::vector<std::string> kRows = {"0011223.", "0112233.", "..12.34a", "4455667b", "45b6778a", "9999aabb"};
+const std::vector<std::string> kRows
+    = {"0011223.", "0112233.", "..12.34a", "4455667b", "45b6778a", "9999aabb"};
 
 class GridPainterMatchesReference : public GridPainterTest, public ::testing::WithParamInterface<Case>
 {
@@ -433,8 +458,8 @@ TEST_P(GridPainterMatchesReference, PixelForPixel)
     saveIfAsked(image, QStringLiteral("grid-%1").arg(QString::fromLatin1(c.name)));
     saveIfAsked(toImage(ref), QStringLiteral("grid-%1-reference").arg(QString::fromLatin1(c.name)));
     const Mismatch m = compare(image, ref);
-    SCOPED_TRACE(::testing::Message() << "scale " << scene.view.scale() << " offset " << scene.view.offset().x << ","
-                                      << scene.view.offset().y << " worst " << m.worst);
+    SCOPED_TRACE(::testing::Message() << "scale " << scene.view.scale() << " offset " << scene.view.offset().x
+                                      << "," << scene.view.offset().y << " worst " << m.worst);
     EXPECT_EQ(m.exact, 0);
     EXPECT_EQ(m.glyph, 0);
     EXPECT_EQ(m.edge, 0);
@@ -444,7 +469,12 @@ const Case kCases[] = {
     {"all_empty_zoomed_in", {"....", "...."}, 1, {150, 110}, 0.93, true, {}},
     {"zoomed_out", kRows, 12, {90, 70}, 0.7, true, [](Scene &s) { s.paint(0, 0, 0); }},
     {"numbers_mid_fade", kRows, 12, {130, 110}, 0.86, true, [](Scene &s) { s.paint(1, 0, 0); }},
-    {"numbers_full_with_state", kRows, 12, {150, 110}, 1.6, true,
+    {"numbers_full_with_state",
+     kRows,
+     12,
+     {150, 110},
+     1.6,
+     true,
      [](Scene &s) {
          s.paint(0, 0, 0);
          s.paint(2, 1, 1);
@@ -453,13 +483,23 @@ const Case kCases[] = {
          s.clock.advance(1000); // the animations of those strokes are over
      }},
     {"numbers_off", kRows, 12, {150, 110}, 1.6, false, [](Scene &s) { s.paint(3, 0, 4); }},
-    {"effects_mid_animation", kRows, 12, {150, 110}, 1.6, true,
+    {"effects_mid_animation",
+     kRows,
+     12,
+     {150, 110},
+     1.6,
+     true,
      [](Scene &s) {
          s.paint(1, 1, 1);
          s.paint(2, 0, 0); // wrong: a shake
          s.clock.advance(130);
      }},
-    {"finder_ring", kRows, 12, {150, 110}, 1.6, true,
+    {"finder_ring",
+     kRows,
+     12,
+     {150, 110},
+     1.6,
+     true,
      [](Scene &s) {
          s.ctrl.select(5);
          s.ctrl.findNext(0, 0);
@@ -468,8 +508,9 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(States, GridPainterMatchesReference, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
-
+                         [](const ::testing::TestParamInfo<Case> &param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(GridSceneFades, NumbersAndLinesFadeWithZoom)
 {
@@ -607,17 +648,21 @@ TEST_F(GridPainterTest, Screenshots)
                 scene.paint(x, y, g);
         }
     const int mid = scene.ctrl.height() / 2 * scene.ctrl.width() + scene.ctrl.width() / 2;
-    scene.paint(mid % scene.ctrl.width(), mid / scene.ctrl.width(), (scene.ctrl.target()[static_cast<std::size_t>(mid)] + 1) % static_cast<int>(picture->palette.size()));
+    scene.paint(mid % scene.ctrl.width(), mid / scene.ctrl.width(),
+                (scene.ctrl.target()[static_cast<std::size_t>(mid)] + 1)
+                    % static_cast<int>(picture->palette.size()));
     scene.clock.advance(2000);
     zoomTo(scene, 1.0);
-    scene.render().save(QDir(qEnvironmentVariable("CELLORA_SCREENSHOT_DIR")).filePath(QStringLiteral("zoomed-out.png")));
+    scene.render().save(
+        QDir(qEnvironmentVariable("CELLORA_SCREENSHOT_DIR")).filePath(QStringLiteral("zoomed-out.png")));
     zoomTo(scene, 24.0 / scene.view.fitScale());
     const PointF cell = scene.view.toScreen({scene.ctrl.width() / 2.0, scene.ctrl.height() / 3.0});
     scene.view.gestureStart();
     scene.view.gestureUpdate({450, 300}, cell, 1.0);
     scene.view.gestureEnd();
     scene.tickers.runUntilIdle(1.0 / 60, 2000);
-    scene.render().save(QDir(qEnvironmentVariable("CELLORA_SCREENSHOT_DIR")).filePath(QStringLiteral("zoomed-in.png")));
+    scene.render().save(
+        QDir(qEnvironmentVariable("CELLORA_SCREENSHOT_DIR")).filePath(QStringLiteral("zoomed-in.png")));
     SUCCEED();
 }
 

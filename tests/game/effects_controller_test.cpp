@@ -13,7 +13,8 @@ namespace cellora {
 namespace {
 
 // A repeatable random source: a fixed cycle of values in [0, 1).
-EffectsController::RandomSource cycle(std::vector<double> values = {0.1, 0.7, 0.4, 0.9, 0.25, 0.55, 0.05, 0.8})
+EffectsController::RandomSource cycle(std::vector<double> values
+                                      = {0.1, 0.7, 0.4, 0.9, 0.25, 0.55, 0.05, 0.8})
 {
     auto i = std::make_shared<std::size_t>(0);
     return [values, i] { return values[(*i)++ % values.size()]; };
@@ -45,8 +46,9 @@ struct EffectsRun
 
 std::size_t countSprite(const EffectsController &e, ParticleSprite sprite)
 {
-    return static_cast<std::size_t>(std::count_if(e.particles().begin(), e.particles().end(),
-                                                  [sprite](const Particle &p) { return p.sprite == sprite; }));
+    return static_cast<std::size_t>(
+        std::count_if(e.particles().begin(), e.particles().end(),
+                      [sprite](const Particle &p) { return p.sprite == sprite; }));
 }
 
 TEST(EffectsControllerTest, PaintedAndWrongCellsSparkAndSendALabel)
