@@ -1,0 +1,73 @@
+// What the effects painter draws: the particles of both spaces and the flying score labels.
+// sync() copies them from the effects controller (on the interface thread); paint() draws them
+// with a QPainter in window coordinates (any thread).
+#pragma once
+
+#include "game/effects_controller.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <QRectF>
+#include <QStaticText>
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace cellora {
+
+struct Sprites;
+
+class EffectsScene
+{
+public:
+    EffectsScene();
+
+    void sync(const EffectsController &effects, std::shared_ptr<const Sprites> sprites);
+    void paint(QPainter &painter) const;
+
+    int spriteCount() const { return static_cast<int>(m_cellSprites.size() + m_screenSprites.size()); }
+
+private:
+    struct SpriteDraw
+    {
+        float x, y, size, rotation; // rotation in degrees
+        float opacity;
+        int tint; // index into m_tints
+    };
+    struct Label
+    {
+        QPointF position;
+        QColor colour;
+        double scale;
+        QString text;
+    };
+    struct Tint
+    {
+        std::uint32_t key;
+        QPixmap pixmap;
+    };
+
+    int tintFor(ParticleSprite sprite, std::uint32_t rgb);
+    void add(std::vector<SpriteDraw> &batch, const Particle &p);
+    void paintBatch(QPainter &painter, const std::vector<SpriteDraw> &batch) const;
+
+    std::shared_ptr<const Sprites> m_sprites;
+    std::vector<SpriteDraw> m_cellSprites;
+    std::vector<SpriteDraw> m_screenSprites;
+    bool m_hasView = false;
+    QRectF m_canvasClip;
+    QTransform m_cellTransform;
+    std::vector<Label> m_labels;
+    std::vector<Tint> m_tints;
+    QHash<std::uint32_t, int> m_tintIndex;
+    QFont m_labelFont;
+    mutable QHash<QString, QStaticText> m_labelTexts; // laid out once per text
+    mutable std::vector<QPainter::PixmapFragment> m_fragments;
+};
+
+} // namespace cellora
