@@ -8,11 +8,14 @@ build="${CELLORA_BUILD_DIR:-$root/build}"
 out="${1:-$build/contact-sheet.png}"
 mapfile -t files < <(find "$root/content" -name '*.pix' | sort)
 # The ids that a newer version names in its "replaces" header line.
-mapfile -t replaced < <(grep -h '^replaces ' "${files[@]}" | awk '{print $2}' | sort -u)
+declare -A replaced=()
+while read -r _ id; do
+    replaced["$id"]=1
+done < <(grep -h '^replaces ' "${files[@]}")
 active=()
 for f in "${files[@]}"; do
     id="$(basename "$f" .pix)"
-    if ! printf '%s\n' "${replaced[@]}" | grep -qx "$id"; then
+    if [ -z "${replaced[$id]:-}" ]; then
         active+=("$f")
     fi
 done
