@@ -24,6 +24,11 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_day(options.now ? std::make_unique<CurrentDay>(options.now) : std::make_unique<CurrentDay>()),
       m_progress(std::make_unique<ProgressStore>(*m_storage, *m_day)),
       m_settings(std::make_unique<SettingsStore>(*m_storage)),
+      // The built-in copy and the saved content load off the interface thread; the refresh
+      // from the content server follows and fails quietly when there is no network.
+      m_catalogueSource(std::make_unique<CatalogueSourceProvider>(m_storage->backend(), options.content)),
+      m_catalogue(std::make_unique<CatalogueProvider>(*m_catalogueSource)),
+      m_pictures(std::make_unique<PictureProvider>(*m_catalogue, *m_catalogueSource)),
       m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
       m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics))
@@ -33,6 +38,9 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
     m_locale.setLanguage(m_settings->languageText());
     connect(m_settings.get(), &SettingsStore::changed, this,
             [this] { m_locale.setLanguage(m_settings->languageText()); });
+    // Back in the foreground, the content server may have published a batch meanwhile.
+    connect(m_appState.get(), &CelloraAppState::resumed, this,
+            [this] { m_catalogueSource->source().refreshCatalogue(); });
 }
 
 AppScope::~AppScope() = default;

@@ -1,6 +1,5 @@
 // The scope of services: created by the storage gate once the state file is open, it owns every
 // service of the game in the order they depend on each other and wires their recomputations.
-// The catalogue's services join it when they exist.
 // Screens receive from it what they need; no service reaches for a global.
 #pragma once
 
@@ -8,6 +7,7 @@
 #include "app/app_locale.h"
 #include "app/cellora_app_state.h"
 #include "app/router.h"
+#include "catalogue/providers.h"
 #include "common/haptics.h"
 #include "state/app_storage.h"
 #include "state/current_day.h"
@@ -31,6 +31,8 @@ class AppScope : public QObject
     Q_PROPERTY(cellora::CurrentDay *currentDay READ currentDay CONSTANT)
     Q_PROPERTY(cellora::ProgressStore *progress READ progress CONSTANT)
     Q_PROPERTY(cellora::SettingsStore *settings READ settings CONSTANT)
+    Q_PROPERTY(cellora::CatalogueProvider *catalogue READ catalogue CONSTANT)
+    Q_PROPERTY(cellora::PictureProvider *pictures READ pictures CONSTANT)
     Q_PROPERTY(cellora::Router *router READ router CONSTANT)
     Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
     Q_PROPERTY(cellora::CelloraAppState *appState READ appState CONSTANT)
@@ -44,6 +46,7 @@ public:
         QString startRoute = QStringLiteral("/library");
         Haptics *haptics = nullptr; // none: the desktop's, which does nothing
         CurrentDay::TimeSource now; // none: the system clock
+        CdnOptions content; // the content server the game was built with, unless a test says
     };
 
     // Throws ArgumentError when options.host is missing.
@@ -55,6 +58,9 @@ public:
     CurrentDay *currentDay() const { return m_day.get(); }
     ProgressStore *progress() const { return m_progress.get(); }
     SettingsStore *settings() const { return m_settings.get(); }
+    CatalogueSourceProvider *catalogueSource() const { return m_catalogueSource.get(); }
+    CatalogueProvider *catalogue() const { return m_catalogue.get(); }
+    PictureProvider *pictures() const { return m_pictures.get(); }
     Router *router() const { return m_router.get(); }
     AnalyticsSession *analytics() const { return m_analytics.get(); }
     CelloraAppState *appState() const { return m_appState.get(); }
@@ -70,6 +76,9 @@ private:
     std::unique_ptr<CurrentDay> m_day;
     std::unique_ptr<ProgressStore> m_progress;
     std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<CatalogueSourceProvider> m_catalogueSource;
+    std::unique_ptr<CatalogueProvider> m_catalogue;
+    std::unique_ptr<PictureProvider> m_pictures;
     std::unique_ptr<AnalyticsSession> m_analytics;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<CelloraAppState> m_appState;

@@ -31,6 +31,7 @@ void CelloraAppState::applicationStateChanged(Qt::ApplicationState state)
     if (state == Qt::ApplicationActive) {
         // A night in the background must not leave yesterday's date in force.
         m_day.refresh();
+        Q_EMIT resumed();
         return;
     }
     // The process may be ended without another word in any of these states.

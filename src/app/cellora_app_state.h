@@ -37,6 +37,8 @@ public:
 
 Q_SIGNALS:
     void areaChanged();
+    // The application came back to the foreground (after today's date was refreshed).
+    void resumed();
 
 private:
     void routeChanged();

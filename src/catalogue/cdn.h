@@ -48,6 +48,8 @@ public:
     QFuture<PicturePtr> loadPicture(const PictureMeta &meta) override;
 
     QUrl contentBase() const { return m_contentBase; }
+    // Whether a refresh is under way (a new request would join it).
+    bool refreshing() const { return m_refreshing.has_value(); }
     CataloguePtr catalogue() const { return m_catalogue; }
     // The built-in copy holds this picture in the same batch, so its files come from there.
     bool isBundled(const PictureMeta &meta) const;

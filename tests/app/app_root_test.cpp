@@ -5,6 +5,7 @@
 #include "app/router.h"
 #include "app/storage_bootstrap.h"
 
+#include "catalogue/https_test_server.h"
 #include "platform/await_future.h"
 #include "platform/fake_host.h"
 #include "state/app_storage.h"
@@ -23,6 +24,8 @@ namespace {
 
 using cellora::testing::await;
 using cellora::testing::FakeHost;
+using cellora::testing::HttpsTestServer;
+using cellora::testing::TestCertificates;
 
 struct CountingHaptics : Haptics
 {
@@ -209,12 +212,23 @@ TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRe
         ASSERT_TRUE(QDir().rmdir(blocker));
     };
 
+    // A content server that has nothing new: each refresh asks for its manifest.
+    const TestCertificates certificates;
+    HttpsTestServer content(certificates.server, certificates.serverKey);
+    content.misbehave(QStringLiteral("manifest.json"), {500});
+
     QDateTime now(QDate(2026, 3, 7), QTime(10, 0));
     AppLocale locale([] { return QStringList {"en-GB"}; });
     AppScope::Options options;
     options.host = &host;
     options.now = [&now] { return now; };
+    options.content.contentBase = content.base();
+    options.content.fetch.ssl = certificates.clientConfiguration();
     AppScope scope(storage, locale, options);
+    // The first load of the built-in copy is followed by one refresh.
+    const auto &source = dynamic_cast<const CdnCatalogueSource &>(scope.catalogueSource()->source());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return content.requests(QStringLiteral("manifest.json")) == 1 && !source.refreshing(); }, 10000));
     changeWhileBlocked([&] { scope.settings()->toggleSparkle(); });
 
     // Coming back writes nothing (a flush now would succeed and clear the failure), but a new
@@ -222,6 +236,8 @@ TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRe
     now = now.addDays(1);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(scope.currentDay()->keyText(), "2026-03-08");
+    // ... and so does the content server's news.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content.requests(QStringLiteral("manifest.json")) == 2; }, 10000));
     QTest::qWait(100);
     EXPECT_TRUE(storage->writeFailed());
     EXPECT_FALSE(QFile::exists(file));
