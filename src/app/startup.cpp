@@ -4,7 +4,6 @@
 #include "app/text_dump.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QImage>
 #include <QQuickWindow>
 #include <QSaveFile>
@@ -99,15 +98,6 @@ void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QStrin
         }
         QCoreApplication::exit(ok ? 0 : 1);
     });
-}
-
-void waitInEventLoop(QFuture<void> future)
-{
-    if (future.isFinished())
-        return;
-    QEventLoop loop;
-    future.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop] { loop.quit(); });
-    loop.exec();
 }
 
 } // namespace cellora

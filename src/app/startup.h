@@ -35,8 +35,4 @@ void whenSettled(QQuickWindow *window, QFuture<void> settled, std::function<void
 void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QString &screenshotPath,
                        const QString &dumpTextsPath);
 
-// Runs a local event loop until `future` has finished either way (the storage completes its
-// work on the interface thread, so blocking that thread would never finish it).
-void waitInEventLoop(QFuture<void> future);
-
 } // namespace cellora
