@@ -42,7 +42,8 @@ public:
         qint64 declared;
     };
 
-    HttpsTestServer(QSslCertificate certificate, QSslKey key) : m_certificate(std::move(certificate)), m_key(std::move(key))
+    HttpsTestServer(QSslCertificate certificate, QSslKey key)
+        : m_certificate(std::move(certificate)), m_key(std::move(key))
     {
         if (!listen(QHostAddress::LocalHost))
             throw std::runtime_error("cannot listen on loopback");
@@ -76,18 +77,8 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        auto *socket = new QSslSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        socket->setLocalCertificate(m_certificate);
-        socket->setPrivateKey(m_key);
-        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QSslSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
-        connect(socket, &QSslSocket::readyRead, socket, [this, socket] { onRequest(socket); });
-        socket->startServerEncryption();
+        startTlsServerSocket(this, descriptor, m_certificate, m_key,
+                             [this](QSslSocket *socket) { onRequest(socket); });
     }
 
 private:
@@ -102,7 +93,7 @@ private:
         m_buffers.remove(socket);
         QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
         if (!path.startsWith(QStringLiteral("/api/"))) {
-            respond(socket, Answer{404});
+            respond(socket, Answer {404});
             return;
         }
         path = path.mid(5);
@@ -110,27 +101,30 @@ private:
         if (m_special.contains(path))
             respond(socket, m_special.value(path));
         else if (m_files.contains(path))
-            respond(socket, Answer{200, Mode::Normal, m_files.value(path)});
+            respond(socket, Answer {200, Mode::Normal, m_files.value(path)});
         else
-            respond(socket, Answer{404});
+            respond(socket, Answer {404});
     }
 
     void respond(QSslSocket *socket, const Answer &answer)
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nConnection: close\r\n";
+        QByteArray head
+            = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nConnection: close\r\n";
         if (answer.status == 302)
             head += "Location: https://127.0.0.1:1/elsewhere\r\n";
         switch (answer.mode) {
         case Mode::Normal:
-            socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+            socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n"
+                          + answer.body);
             socket->disconnectFromHost();
             break;
         case Mode::DeclaredTooLarge:
-            socket->write(head + "Content-Length: " + QByteArray::number(answer.declared) + "\r\n\r\n" + answer.body);
+            socket->write(head + "Content-Length: " + QByteArray::number(answer.declared) + "\r\n\r\n"
+                          + answer.body);
             break;
         case Mode::Stalled:
-            socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size() + 1000) + "\r\n\r\n"
-                          + answer.body);
+            socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size() + 1000)
+                          + "\r\n\r\n" + answer.body);
             break; // and nothing more
         case Mode::Growing: {
             socket->write(head + "\r\n");

@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -34,9 +35,10 @@ public:
         ext.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
         ext.close();
         openssl({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-                 "-CAcreateserial", "-out", path("server.pem"), "-days", "2", "-extfile", path("server.ext")});
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path("rogue.key"), "-out",
-                 path("rogue.pem"), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                 "-CAcreateserial", "-out", path("server.pem"), "-days", "2", "-extfile",
+                 path("server.ext")});
+        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path("rogue.key"),
+                 "-out", path("rogue.pem"), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                  "subjectAltName=IP:127.0.0.1"});
         ca = load(path("ca.pem"));
         server = load(path("server.pem"));
@@ -63,7 +65,8 @@ private:
     {
         QProcess process;
         process.start(QStringLiteral("openssl"), arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0)
             throw std::runtime_error("openssl failed: " + process.readAllStandardError().toStdString());
     }
 
@@ -88,5 +91,27 @@ private:
 
     QTemporaryDir m_dir;
 };
+
+// Takes an accepted connection of a test server as a TLS server socket with `certificate`, owned
+// by `parent` and deleted when the client goes; `onData` runs for every arrival of bytes.
+// Returns nullptr when the descriptor could not be taken.
+template<typename OnData>
+QSslSocket *startTlsServerSocket(QObject *parent, qintptr descriptor, const QSslCertificate &certificate,
+                                 const QSslKey &key, OnData onData)
+{
+    auto *socket = new QSslSocket(parent);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return nullptr;
+    }
+    socket->setLocalCertificate(certificate);
+    socket->setPrivateKey(key);
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QSslSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
+    QObject::connect(socket, &QSslSocket::readyRead, socket, [socket, onData] { onData(socket); });
+    socket->startServerEncryption();
+    return socket;
+}
 
 } // namespace cellora::testing
