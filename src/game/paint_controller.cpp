@@ -113,7 +113,9 @@ PaintController::PaintController(GameplayCounters &counters, std::shared_ptr<con
     for (std::size_t c = 0; c < m_colourTotals.size(); ++c)
         m_paintedPts[c].assign(2 * at(m_colourTotals[c]), 0.0f);
     m_paintedLen.assign(m_colourTotals.size(), 0);
-    m_paintedCells.reserve(at(m_cellCount));
+    // Written once here, like the points above, so that no stroke or fill pays for fresh pages.
+    m_paintedCells.resize(at(m_cellCount));
+    m_paintedCells.clear();
 
     m_fingerprint = pictureFingerprint(*m_picture);
     m_runId = restoreFrom && restoreFrom->runId ? *restoreFrom->runId : newRunId();
@@ -459,11 +461,22 @@ void PaintController::bucketFill(int start)
     const int colour = (*m_target)[at(start)];
     const std::uint8_t *target = m_target->data();
     std::uint8_t *painted = m_painted.data();
-    const auto left = at(m_colourTotals[at(colour)] - m_doneByColour[at(colour)]);
-    std::vector<int> stack;
-    std::vector<int> filled;
-    stack.reserve(left);
-    filled.reserve(left);
+    const std::uint8_t *wrong = m_wrong.data();
+    const int width = m_width;
+    const int lastRow = (m_height - 1) * width;
+
+    // The stack lives as long as the thread: a large region's fill touches no fresh memory
+    // for it after the first, and fresh pages cost more than the fill itself.
+    thread_local std::vector<int> stack;
+    stack.clear();
+    stack.reserve(at(m_colourTotals[at(colour)] - m_doneByColour[at(colour)]));
+
+    // The fill order is appended straight to paintedCells (reserved for every cell, so it never
+    // reallocates), together with the painted points; the event's list is that tail.
+    const std::size_t first = m_paintedCells.size();
+    int &len = m_paintedLen[at(colour)];
+    float *pts = m_paintedPts[at(colour)].data() + 2 * at(len);
+    bool marked = false;
 
     // Depth first over 4-neighbours. Only unpainted cells of the colour are ever pushed, so
     // marking them "queued" in the painted mask does the work of a visited mask: a cell is
@@ -480,38 +493,48 @@ void PaintController::bucketFill(int start)
     while (!stack.empty()) {
         const int j = stack.back();
         stack.pop_back();
-        filled.push_back(j);
+        m_paintedCells.push_back(j);
         const int y = rowOf(j);
-        const int x = j - y * m_width;
+        const int x = j - y * width;
         painted[j] = 1;
-        if (m_wrong[at(j)] != kEmptyCell)
-            clearMistake(j);
-        recordPainted(j, colour, x, y);
+        marked |= wrong[j] != kEmptyCell;
+        *pts++ = static_cast<float>(x) + 0.5f;
+        *pts++ = static_cast<float>(y) + 0.5f;
         if (x > 0)
             consider(j - 1);
-        if (x < m_width - 1)
+        if (x < width - 1)
             consider(j + 1);
-        if (y > 0)
-            consider(j - m_width);
-        if (y < m_height - 1)
-            consider(j + m_width);
+        if (j >= width)
+            consider(j - width);
+        if (j < lastRow)
+            consider(j + width);
     }
-    if (filled.empty())
+    const std::size_t n = m_paintedCells.size() - first;
+    if (n == 0)
         return;
+    const std::span<const int> filled(m_paintedCells.data() + first, n);
+    len += static_cast<int>(n);
+    m_cellsDone += static_cast<int>(n);
+    m_doneByColour[at(colour)] += static_cast<int>(n);
+    // Mistake marks are rare on a region of one colour: clear them in a second pass, only when
+    // the fill met one.
+    if (marked) {
+        for (int j : filled)
+            clearMistake(j);
+    }
 
     --m_bucketsLeft;
     m_tool = Tool::brush;
     m_selected = colour;
 
     // At most kCapacity animations however large the region: every k-th cell of the fill.
-    const std::size_t n = filled.size();
     const std::size_t every = (n + CellFxList::kCapacity - 1) / CellFxList::kCapacity;
     for (std::size_t p = 0; p < n; p += every)
         addFx(filled[p], false);
     m_score += static_cast<std::int64_t>(n);
     if (m_finderCell && m_painted[at(*m_finderCell)])
         m_finderCell.reset();
-    emit(BucketFilled {std::move(filled), colour, static_cast<int>(n)});
+    emit(BucketFilled {filled, colour, static_cast<int>(n)});
     checkCompletion(colour);
 }
 

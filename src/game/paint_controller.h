@@ -7,6 +7,7 @@
 #include "game/picture_progress.h"
 #include "pixfmt/picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,10 +50,15 @@ struct CellErased
 
 struct BucketFilled
 {
-    std::vector<int> cells; // in fill order
+    // In fill order: the tail of the controller's paintedCells, which never moves, so the
+    // list stays valid as long as the controller. A fill of a large region copies nothing.
+    std::span<const int> cells;
     int colour = 0;
     int points = 0; // cells filled, which is also what the fill scored
-    bool operator==(const BucketFilled &) const = default;
+    bool operator==(const BucketFilled &other) const
+    {
+        return std::ranges::equal(cells, other.cells) && colour == other.colour && points == other.points;
+    }
 };
 
 struct ColourDone

@@ -338,7 +338,7 @@ TEST(PaintControllerTest, BucketFillsDepthFirstFromTheTappedCell)
     const auto &fill = std::get<BucketFilled>(run.events[0]);
     EXPECT_THAT(fill.cells, ElementsAre(4, 7, 8, 6, 1, 2, 0, 5, 3));
     EXPECT_EQ(fill.points, 9);
-    EXPECT_EQ(run.controller.paintedCells(), fill.cells);
+    EXPECT_THAT(run.controller.paintedCells(), ::testing::ElementsAreArray(fill.cells));
     EXPECT_THAT(run.log, ElementsAre("filled 9 c0 +9", "colourDone", "pictureDone", "notify"));
 }
 
