@@ -55,8 +55,8 @@ QFuture<void> FileAnalyticsPreferences::save(const AnalyticsChoice &choice)
 
 QFuture<std::shared_ptr<AnalyticsPreferences>> fileAnalyticsPreferences(PlatformChannel &host)
 {
-    return host.invoke(QString::fromLatin1(platform::analyticsDirectory))
-        .then(QCoreApplication::instance(), [](const QVariant &answer) -> std::shared_ptr<AnalyticsPreferences> {
+    return thenOn(QCoreApplication::instance(), host.invoke(QString::fromLatin1(platform::analyticsDirectory)),
+                  [](const QVariant &answer) -> std::shared_ptr<AnalyticsPreferences> {
             const QString directory = answer.typeId() == QMetaType::QString ? answer.toString() : QString();
             if (directory.isEmpty())
                 throw StateError("Analytics preference directory unavailable");

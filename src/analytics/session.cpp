@@ -1,6 +1,7 @@
 #include "analytics/session.h"
 
 #include "build_config.h"
+#include "common/run_on.h"
 #include "state/app_storage.h"
 
 #include <QNetworkReply>
@@ -94,40 +95,38 @@ void AnalyticsSession::restore(QFuture<std::shared_ptr<AnalyticsPreferences>> pr
         done->finish();
     };
 
-    preferences
-        .then(this,
-              [this](std::shared_ptr<AnalyticsPreferences> store) {
-                  m_preferences = std::move(store);
-                  return m_preferences->read();
-              })
-        .unwrap()
-        .then(this,
-              [this, finish](AnalyticsChoice choice) {
-                  if (m_ended)
-                      return finish();
-                  m_lastDay = choice.day;
-                  if (!choice.consent) {
-                      m_lastDay.reset();
-                      return finish();
-                  }
-                  // Saving first proves that the choice can be stored before anything is counted.
-                  m_preferences->save(choice)
-                      .then(this,
-                            [this, finish] {
-                                if (m_ended)
-                                    return finish();
-                                m_counters->setConsent(true);
-                                if (m_openActivity) {
-                                    m_counters->open(*m_openActivity);
-                                    if (m_started)
-                                        m_counters->start();
-                                } else if (m_lastArea) {
-                                    m_counters->area(m_lastArea->toStdString());
-                                }
-                                finish();
-                            })
-                      .onFailed(this, [finish] { finish(); });
-              })
+    // Every step continues on this object's thread (thenOn, not then: see whenFinished).
+    const QFuture<AnalyticsChoice> stored
+        = thenOn(this, preferences, [this](std::shared_ptr<AnalyticsPreferences> store) {
+              m_preferences = std::move(store);
+              return thenOn(this, m_preferences->read(), [](AnalyticsChoice choice) { return choice; });
+          }).unwrap();
+    thenOn(this, stored,
+           [this, finish](AnalyticsChoice choice) {
+               if (m_ended)
+                   return finish();
+               m_lastDay = choice.day;
+               if (!choice.consent) {
+                   m_lastDay.reset();
+                   return finish();
+               }
+               // Saving first proves that the choice can be stored before anything is counted.
+               thenOn(this, m_preferences->save(choice),
+                      [this, finish] {
+                          if (m_ended)
+                              return finish();
+                          m_counters->setConsent(true);
+                          if (m_openActivity) {
+                              m_counters->open(*m_openActivity);
+                              if (m_started)
+                                  m_counters->start();
+                          } else if (m_lastArea) {
+                              m_counters->area(m_lastArea->toStdString());
+                          }
+                          finish();
+                      })
+                   .onFailed(this, [finish] { finish(); });
+           })
         .onFailed(this, [finish] { finish(); });
 }
 

@@ -1,5 +1,7 @@
 #include "canvas/sprites.h"
 
+#include "common/run_on.h"
+
 #include "common/errors.h"
 #include "render/number_atlas.h"
 
@@ -137,13 +139,12 @@ void SpritesProvider::start()
     m_error.clear();
     m_build = buildOnPool(m_builder);
     // The state changes on this object's thread, whatever thread the build ran on.
-    m_build
-        .then(this,
-              [this](std::shared_ptr<const Sprites> sprites) {
-                  m_sprites = std::move(sprites);
-                  m_status = Status::ready;
-                  emit changed();
-              })
+    thenOn(this, m_build,
+           [this](std::shared_ptr<const Sprites> sprites) {
+               m_sprites = std::move(sprites);
+               m_status = Status::ready;
+               emit changed();
+           })
         .onFailed(this, [this](const std::exception &e) {
             m_sprites.reset();
             m_status = Status::failed;

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "common/errors.h"
+#include "common/run_on.h"
 
 #include <exception>
 #include <memory>
@@ -17,19 +18,6 @@
 #include <type_traits>
 
 namespace cellora {
-
-// Calls `callback(future)` on `context`'s thread once the future has finished, successfully or
-// not; never when `context` is destroyed first.
-template<typename T, typename F> void whenFinished(const QFuture<T> &future, QObject *context, F &&callback)
-{
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, future, call = std::forward<F>(callback)]() mutable {
-                         watcher->deleteLater();
-                         call(future);
-                     });
-    watcher->setFuture(future);
-}
 
 // Runs `work` on the thread pool. Unlike a plain QtConcurrent::run, the future carries whatever
 // `work` throws as it was thrown, not wrapped in QUnhandledException.

@@ -1,5 +1,7 @@
 #include "l10n/localization_context.h"
 
+#include "common/run_on.h"
+
 #include "l10n/locale.h"
 
 #include <QDate>
@@ -155,7 +157,7 @@ QFuture<void> LocalizationContext::setLocale(const QString &localeTag)
         return QtFuture::makeReadyFuture();
     }
     QPointer<LocalizationContext> self(this);
-    return loading.then(this, [self, request](std::shared_ptr<const GameLocalizations> localizations) {
+    return thenOn(this, loading, [self, request](std::shared_ptr<const GameLocalizations> localizations) {
         // A language chosen meanwhile wins.
         if (self && self->m_request == request)
             self->apply(std::move(localizations));

@@ -138,7 +138,7 @@ QFuture<std::shared_ptr<AppStorage>> AppStorage::open(std::shared_ptr<FileStorag
 {
     QFuture<OpenedState> opened = runOn<OpenedState>(QThreadPool::globalInstance(),
                                                      [backend, mode] { return openState(*backend, mode); });
-    return opened.then(QCoreApplication::instance(), [backend](QFuture<OpenedState> done) {
+    return thenOn(QCoreApplication::instance(), opened, [backend](QFuture<OpenedState> done) {
         // Taken, not copied: a copy of the sections would double the peak memory of opening.
         OpenedState state = done.takeResult();
         auto storage = std::make_shared<AppStorage>(backend, std::move(state.sections));
@@ -241,7 +241,7 @@ void AppStorage::runNextStep()
                       static_cast<FileStorageBackend &>(*backend).preserveCorruptPrimary(key);
                   backend->write(key, bytes);
               });
-        written.then(this, [this, step, taken, setAside](QFuture<void> result) {
+        whenFinished(written, this, [this, step, taken, setAside](QFuture<void> result) {
             try {
                 result.waitForFinished();
                 if (setAside)
@@ -289,8 +289,7 @@ void AppStorage::setLastError(StorageLastError error)
 
 QFuture<std::shared_ptr<AppStorage>> openNativeStorage(PlatformChannel &host, StorageOpenMode mode)
 {
-    return host.invoke(QString::fromLatin1(platform::dataDirectory))
-        .then(QCoreApplication::instance(),
+    return thenOn(QCoreApplication::instance(), host.invoke(QString::fromLatin1(platform::dataDirectory)),
               [mode](const QVariant &answer) {
                   const QString directory
                       = answer.typeId() == QMetaType::QString ? answer.toString() : QString();

@@ -1,4 +1,5 @@
 #include "state/app_storage.h"
+#include "common/run_on.h"
 
 #include "../platform/await_future.h"
 #include "../platform/fake_host.h"
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -463,6 +465,32 @@ TEST(OpenNativeStorageTest, OpensTheCelloraFolderAndWritesOnTheFirstUpdate)
     storage->update("a", {{"x", 1}});
     await(storage->flush());
     EXPECT_EQ(sectionsOfWrite(readAll(dir.path() + "/cellora/state.json")), Json({{"a", {{"x", 1}}}}));
+}
+
+// Opening continues on the interface thread after a thread-pool step that often ends while the
+// continuation is still being attached; Qt's own then(context) crashed on this about one start in
+// ten. Openings chained one after another inside the event loop meet that moment many times.
+TEST(OpenNativeStorageTest, ChainedOpeningsSurviveStepsThatEndAtOnce)
+{
+    QTemporaryDir dir;
+    testing::FakeHost host;
+    host.answer(platform::dataDirectory, dir.path());
+    QEventLoop loop;
+    int opened = 0;
+    std::function<void()> next = [&] {
+        if (opened == 500)
+            return loop.quit();
+        whenFinished(openNativeStorage(host), &loop, [&](QFuture<std::shared_ptr<AppStorage>> done) {
+            if (done.isValid() && done.resultCount() == 1 && done.result())
+                ++opened;
+            else
+                return loop.quit();
+            QMetaObject::invokeMethod(&loop, next, Qt::QueuedConnection);
+        });
+    };
+    QMetaObject::invokeMethod(&loop, next, Qt::QueuedConnection);
+    loop.exec();
+    EXPECT_EQ(opened, 500);
 }
 
 } // namespace
