@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     if (!options) {
         std::fprintf(stderr,
                      "cellora: %s\nusage: cellora [--data-dir DIR] [--route PATH] [--screenshot FILE] "
-                     "[--dump-texts FILE]\n",
+                     "[--dump-texts FILE] [--quit-when-shown]\n",
                      qPrintable(error));
         return 2;
     }
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     if (!window)
         return 1;
 
-    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty()) {
+    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
         // Settled: the storage's first opening has ended and then the texts of the language
         // that the settings or the system chose are in force.
         auto settled = std::make_shared<QPromise<void>>();

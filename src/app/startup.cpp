@@ -16,6 +16,10 @@ std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, 
     StartupOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--quit-when-shown")) {
+            options.quitWhenShown = true;
+            continue;
+        }
         QString *target = nullptr;
         if (arg == QLatin1String("--screenshot"))
             target = &options.screenshotPath;

@@ -17,6 +17,7 @@ struct StartupOptions
     QString dataDirectory; // --data-dir DIR: keep saved data under DIR instead of the user's folder
     QString route = QStringLiteral("/"); // --route PATH: the start location ("/" is the library)
     QString dumpTextsPath; // --dump-texts FILE: write the settled window's visible texts and quit
+    bool quitWhenShown = false; // --quit-when-shown: quit once the settled first screen is drawn
 };
 
 // Parses the arguments (the first one is the program). On a mistake (an unknown option, a

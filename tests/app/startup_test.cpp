@@ -28,6 +28,7 @@ struct OptionCase
     QString dataDir;
     QString route = "/";
     QString dumpTexts = {};
+    bool quitWhenShown = false;
 };
 
 TEST(StartupOptions, ParsesKnownOptionsAndRejectsMistakes)
@@ -44,6 +45,7 @@ TEST(StartupOptions, ParsesKnownOptionsAndRejectsMistakes)
         {{"cellora", "--route", "/nowhere"}, false, {}, {}},
         {{"cellora", "--route", "/paint/../x"}, false, {}, {}},
         {{"cellora", "--dump-texts"}, false, {}, {}},
+        {{"cellora", "--quit-when-shown", "--route", "/daily"}, true, {}, {}, "/daily", {}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -55,6 +57,7 @@ TEST(StartupOptions, ParsesKnownOptionsAndRejectsMistakes)
             EXPECT_EQ(options->dataDirectory, c.dataDir);
             EXPECT_EQ(options->route, c.route);
             EXPECT_EQ(options->dumpTextsPath, c.dumpTexts);
+            EXPECT_EQ(options->quitWhenShown, c.quitWhenShown);
         } else {
             EXPECT_FALSE(error.isEmpty());
         }

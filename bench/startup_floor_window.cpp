@@ -1,0 +1,22 @@
+// The floor of the start-up benchmark: the smallest Qt Quick window, started the way the game
+// is, which quits once it has drawn its first frame.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(import QtQuick
+Window { width: 1080; height: 1920; visible: true; color: "#1a1423"
+    Text { anchors.centerIn: parent; text: "Cellora"; color: "white" } })");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] { QCoreApplication::exit(0); },
+                     Qt::QueuedConnection);
+    return QGuiApplication::exec();
+}
