@@ -1,4 +1,5 @@
 #include "app/storage_bootstrap.h"
+#include "common/run_on.h"
 
 #include "app/app_locale.h"
 #include "platform/platform_channel.h"
@@ -53,8 +54,7 @@ void StorageBootstrap::open(StorageOpenMode mode)
             m_firstAttempt.finish();
         }
     };
-    m_opener(mode)
-        .then(this,
+    thenOn(this, m_opener(mode),
               [this, attempt, settle](std::shared_ptr<AppStorage> storage) {
                   if (attempt != m_attempt)
                       return;

@@ -1,4 +1,5 @@
 #include "canvas/catalogue_thumbnail.h"
+#include "common/run_on.h"
 
 #include "app/app_scope.h"
 
@@ -93,14 +94,14 @@ void ThumbnailImage::rebuild()
     if (!hasImage())
         setStatus(Status::Loading);
     // The old image stays on screen until the new one is decoded.
-    source.loadThumbnail(*meta, m_coloured)
-        .then(QtFuture::Launch::Async,
-              [](const QByteArray &bytes) {
-                  QImage image;
-                  image.loadFromData(bytes, "PNG");
-                  return image;
-              })
-        .then(this,
+    // Decoded on the pool; the result comes back through thenOn (see run_on.h).
+    const QFuture<QImage> decoded = source.loadThumbnail(*meta, m_coloured)
+                                        .then(QtFuture::Launch::Async, [](const QByteArray &bytes) {
+                                            QImage image;
+                                            image.loadFromData(bytes, "PNG");
+                                            return image;
+                                        });
+    thenOn(this, decoded,
               [this, generation](const QImage &image) {
                   if (generation != m_generation)
                       return;

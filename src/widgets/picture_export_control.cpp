@@ -1,4 +1,5 @@
 #include "widgets/picture_export_control.h"
+#include "common/run_on.h"
 
 #include "app/app_scope.h"
 #include "platform/platform_channel.h"
@@ -75,12 +76,10 @@ void PictureExporter::run(const QVariant &anchor)
     static const QString failed = QStringLiteral("picture_export.could_not_export_this_picture_please_try_again");
     // Continuations bound to this object are dropped when the control goes: nothing is shown
     // for a control that is no longer on screen.
-    renderPicturePng(picture)
-        .then(this,
+    thenOn(this, renderPicturePng(picture),
               [this, host, title, shareLabel, id, box, share](const QByteArray &png) {
                   const QVariantMap args = exportImageArgs(png, title, shareLabel, id, box);
-                  host->invoke(QLatin1String(share ? platform::shareImage : platform::saveImage), args)
-                      .then(this,
+                  thenOn(this, host->invoke(QLatin1String(share ? platform::shareImage : platform::saveImage), args),
                             [this, share](const QVariant &result) {
                                 // Only a true answer to a save is worth a word; a cancelled save
                                 // or any share says nothing.

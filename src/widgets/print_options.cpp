@@ -1,4 +1,5 @@
 #include "widgets/print_options.h"
+#include "common/run_on.h"
 
 #include "app/app_scope.h"
 #include "platform/platform_channel.h"
@@ -112,8 +113,8 @@ void PrintOptions::startPreview()
     }
     m_previewStatus = PreviewStatus::Rendering;
     emit stateChanged();
-    renderPrintPage(picture, static_cast<PicturePrintMode>(m_mode), m_finished)
-        .then(this, [this, generation](const PrintPage &page) { previewDone(generation, &page); })
+    thenOn(this, renderPrintPage(picture, static_cast<PicturePrintMode>(m_mode), m_finished),
+           [this, generation](const PrintPage &page) { previewDone(generation, &page); })
         .onFailed(this, [this, generation] { previewDone(generation, nullptr); });
 }
 
@@ -169,9 +170,8 @@ void PrintOptions::send()
         = m_scope->locale()->l10n()->picture(m_pictureId, QString::fromStdString(picture->title));
     const QVariantMap args = printImageArgs(m_page.png, title, m_pictureId, static_cast<PicturePrintMode>(m_mode),
                                             anchorFrom(m_anchor));
-    m_scope->host()
-        ->invoke(QLatin1String(platform::printImage), args)
-        .then(this, [this](const QVariant &) { printDone(QString()); })
+    thenOn(this, m_scope->host()->invoke(QLatin1String(platform::printImage), args),
+           [this](const QVariant &) { printDone(QString()); })
         .onFailed(this, [this](const PlatformError &) { printDone(kPrintingUnavailable); })
         .onFailed(this, [this] { printDone(kNotPrepared); });
 }
