@@ -29,6 +29,7 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_catalogueSource(std::make_unique<CatalogueSourceProvider>(m_storage->backend(), options.content)),
       m_catalogue(std::make_unique<CatalogueProvider>(*m_catalogueSource)),
       m_pictures(std::make_unique<PictureProvider>(*m_catalogue, *m_catalogueSource)),
+      m_sprites(std::make_unique<SpritesProvider>()),
       m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
       m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics))

@@ -7,6 +7,7 @@
 #include "app/app_locale.h"
 #include "app/cellora_app_state.h"
 #include "app/router.h"
+#include "canvas/sprites.h"
 #include "catalogue/providers.h"
 #include "common/haptics.h"
 #include "state/app_storage.h"
@@ -33,6 +34,7 @@ class AppScope : public QObject
     Q_PROPERTY(cellora::SettingsStore *settings READ settings CONSTANT)
     Q_PROPERTY(cellora::CatalogueProvider *catalogue READ catalogue CONSTANT)
     Q_PROPERTY(cellora::PictureProvider *pictures READ pictures CONSTANT)
+    Q_PROPERTY(cellora::SpritesProvider *sprites READ sprites CONSTANT)
     Q_PROPERTY(cellora::Router *router READ router CONSTANT)
     Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
     Q_PROPERTY(cellora::CelloraAppState *appState READ appState CONSTANT)
@@ -61,6 +63,7 @@ public:
     CatalogueSourceProvider *catalogueSource() const { return m_catalogueSource.get(); }
     CatalogueProvider *catalogue() const { return m_catalogue.get(); }
     PictureProvider *pictures() const { return m_pictures.get(); }
+    SpritesProvider *sprites() const { return m_sprites.get(); }
     Router *router() const { return m_router.get(); }
     AnalyticsSession *analytics() const { return m_analytics.get(); }
     CelloraAppState *appState() const { return m_appState.get(); }
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<CatalogueSourceProvider> m_catalogueSource;
     std::unique_ptr<CatalogueProvider> m_catalogue;
     std::unique_ptr<PictureProvider> m_pictures;
+    std::unique_ptr<SpritesProvider> m_sprites;
     std::unique_ptr<AnalyticsSession> m_analytics;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<CelloraAppState> m_appState;
