@@ -29,6 +29,11 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_catalogueSource(std::make_unique<CatalogueSourceProvider>(m_storage->backend(), options.content)),
       m_catalogue(std::make_unique<CatalogueProvider>(*m_catalogueSource)),
       m_pictures(std::make_unique<PictureProvider>(*m_catalogue, *m_catalogueSource)),
+      m_daily(std::make_unique<DailyPictureProvider>(*m_storage, *m_day, *m_progress, *m_catalogue)),
+      m_archive(std::make_unique<CompletedArtworkProvider>(*m_storage, *m_progress, *m_catalogue, *m_catalogueSource)),
+      m_artworkErrors(std::make_unique<ArtworkArchiveErrorProvider>(*m_archive)),
+      m_artworkReconciliation(
+          std::make_unique<CompletedArtworkReconciliationProvider>(*m_archive, *m_progress, *m_catalogue)),
       m_sprites(std::make_unique<SpritesProvider>()),
       m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),

@@ -11,7 +11,9 @@
 #include "catalogue/providers.h"
 #include "common/haptics.h"
 #include "state/app_storage.h"
+#include "state/artwork_providers.h"
 #include "state/current_day.h"
+#include "state/daily_picture_provider.h"
 #include "state/progress_store.h"
 #include "state/settings_store.h"
 
@@ -34,6 +36,10 @@ class AppScope : public QObject
     Q_PROPERTY(cellora::SettingsStore *settings READ settings CONSTANT)
     Q_PROPERTY(cellora::CatalogueProvider *catalogue READ catalogue CONSTANT)
     Q_PROPERTY(cellora::PictureProvider *pictures READ pictures CONSTANT)
+    Q_PROPERTY(cellora::DailyPictureProvider *daily READ daily CONSTANT)
+    Q_PROPERTY(cellora::CompletedArtworkProvider *archive READ archive CONSTANT)
+    Q_PROPERTY(cellora::ArtworkArchiveErrorProvider *artworkErrors READ artworkErrors CONSTANT)
+    Q_PROPERTY(cellora::CompletedArtworkReconciliationProvider *artworkReconciliation READ artworkReconciliation CONSTANT)
     Q_PROPERTY(cellora::SpritesProvider *sprites READ sprites CONSTANT)
     Q_PROPERTY(cellora::Router *router READ router CONSTANT)
     Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
@@ -63,6 +69,10 @@ public:
     CatalogueSourceProvider *catalogueSource() const { return m_catalogueSource.get(); }
     CatalogueProvider *catalogue() const { return m_catalogue.get(); }
     PictureProvider *pictures() const { return m_pictures.get(); }
+    DailyPictureProvider *daily() const { return m_daily.get(); }
+    CompletedArtworkProvider *archive() const { return m_archive.get(); }
+    ArtworkArchiveErrorProvider *artworkErrors() const { return m_artworkErrors.get(); }
+    CompletedArtworkReconciliationProvider *artworkReconciliation() const { return m_artworkReconciliation.get(); }
     SpritesProvider *sprites() const { return m_sprites.get(); }
     Router *router() const { return m_router.get(); }
     AnalyticsSession *analytics() const { return m_analytics.get(); }
@@ -82,6 +92,10 @@ private:
     std::unique_ptr<CatalogueSourceProvider> m_catalogueSource;
     std::unique_ptr<CatalogueProvider> m_catalogue;
     std::unique_ptr<PictureProvider> m_pictures;
+    std::unique_ptr<DailyPictureProvider> m_daily;
+    std::unique_ptr<CompletedArtworkProvider> m_archive;
+    std::unique_ptr<ArtworkArchiveErrorProvider> m_artworkErrors;
+    std::unique_ptr<CompletedArtworkReconciliationProvider> m_artworkReconciliation;
     std::unique_ptr<SpritesProvider> m_sprites;
     std::unique_ptr<AnalyticsSession> m_analytics;
     std::unique_ptr<Router> m_router;

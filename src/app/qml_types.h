@@ -4,7 +4,9 @@
 
 #include "l10n/localization_context.h"
 #include "state/app_storage.h"
+#include "state/artwork_providers.h"
 #include "state/current_day.h"
+#include "state/daily_picture_provider.h"
 #include "state/progress_store.h"
 #include "state/settings_store.h"
 
@@ -52,6 +54,38 @@ struct SettingsStoreForeign
     QML_FOREIGN(cellora::SettingsStore)
     QML_NAMED_ELEMENT(SettingsStore)
     QML_UNCREATABLE("Settings belong to the application scope")
+};
+
+struct DailyPictureProviderForeign
+{
+    Q_GADGET
+    QML_FOREIGN(cellora::DailyPictureProvider)
+    QML_NAMED_ELEMENT(DailyPictureProvider)
+    QML_UNCREATABLE("The daily picture belongs to the application scope")
+};
+
+struct CompletedArtworkProviderForeign
+{
+    Q_GADGET
+    QML_FOREIGN(cellora::CompletedArtworkProvider)
+    QML_NAMED_ELEMENT(CompletedArtworkProvider)
+    QML_UNCREATABLE("The archive belongs to the application scope")
+};
+
+struct ArtworkArchiveErrorProviderForeign
+{
+    Q_GADGET
+    QML_FOREIGN(cellora::ArtworkArchiveErrorProvider)
+    QML_NAMED_ELEMENT(ArtworkArchiveErrorProvider)
+    QML_UNCREATABLE("The archive's failure belongs to the application scope")
+};
+
+struct CompletedArtworkReconciliationProviderForeign
+{
+    Q_GADGET
+    QML_FOREIGN(cellora::CompletedArtworkReconciliationProvider)
+    QML_NAMED_ELEMENT(CompletedArtworkReconciliationProvider)
+    QML_UNCREATABLE("The reconciliation belongs to the application scope")
 };
 
 } // namespace cellora

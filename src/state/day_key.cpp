@@ -23,6 +23,8 @@ int digits(std::string_view text, std::size_t from, std::size_t count)
     return value;
 }
 
+} // namespace
+
 std::optional<std::chrono::year_month_day> parseDayKey(std::string_view text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
@@ -41,8 +43,6 @@ std::optional<std::chrono::year_month_day> parseDayKey(std::string_view text)
         return std::nullopt;
     return date;
 }
-
-} // namespace
 
 std::string formatDayKey(std::chrono::year_month_day date)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::string previousDayKey(const std::string &key);
 
 // Four-digit year, two-digit month and day, and a date that exists (no 2025-02-29, no month 13).
 bool validDayKey(std::string_view text);
+
+// The calendar date of a valid day key; nullopt otherwise.
+std::optional<std::chrono::year_month_day> parseDayKey(std::string_view text);
 
 // The key of a calendar date: the year in plain decimal digits, month and day in two digits.
 std::string formatDayKey(std::chrono::year_month_day date);
