@@ -500,6 +500,15 @@ void PaintScreenState::evaluate()
     services.refreshDay = [day] { day->refresh(); };
     AppStorage *storage = scope.storage();
     services.flushStorage = [storage] { storage->flush().onFailed(storage, [](const std::exception &) {}); };
+    CompletedArtworkProvider *archive = scope.archive();
+    services.archive = [archive, picture = entry->picture()](const std::string &id) {
+        // A failed image is the archive's own to report; the finish stands.
+        try {
+            archive->save(picture, QString::fromStdString(id)).onFailed(archive, [](const std::exception &) {});
+        } catch (const std::exception &error) {
+            qCWarning(lcPaint) << "The finished picture could not be archived:" << error.what();
+        }
+    };
     Router *router = scope.router();
     services.go = [router](const QString &path) { router->go(path); };
     services.leave = [router] { router->back(); };
@@ -515,8 +524,27 @@ void PaintScreenState::evaluate()
 
 void PaintScreenState::waitForDaily(std::function<void(std::optional<std::string>)> done)
 {
-    // Today's daily picture is not known on this branch yet: the finish counts as not daily.
-    done(std::nullopt);
+    DailyPictureProvider *daily = m_scope ? m_scope->daily() : nullptr;
+    const auto answer = [daily, done] {
+        done(daily->status() == AsyncStatus::Ready ? std::optional(daily->pictureId().toStdString())
+                                                   : std::nullopt);
+    };
+    if (!daily) {
+        done(std::nullopt);
+        return;
+    }
+    if (daily->status() != AsyncStatus::Loading) {
+        answer();
+        return;
+    }
+    // Only the first settled answer counts; the connection goes with this screen.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(daily, &DailyPictureProvider::changed, this, [daily, answer, connection] {
+        if (daily->status() == AsyncStatus::Loading)
+            return;
+        disconnect(*connection);
+        answer();
+    });
 }
 
 void PaintScreenState::attach(QQuickItem *grid, QQuickItem *gestures, QQuickItem *palette, QQuickItem *effects)

@@ -97,8 +97,9 @@ TEST(PaintKillTest, TheStateFileHoldsTheLastSavedRunAfterAKill)
         }
         if (!reported.written) {
             // Nothing was written yet: whatever is there is at most the queued run.
-            if (record)
+            if (record) {
                 EXPECT_LE(record->cellsDone, reported.queued.value_or(0));
+            }
             continue;
         }
         ++killedWithWrites;
