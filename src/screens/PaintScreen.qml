@@ -47,7 +47,6 @@ Rectangle {
         visible: paint.status === PaintScreenState.LoadProblem
         l10n: screen.l10n
         message: screen.l10n.text("paint_screen.this_picture_could_not_open")
-        retryLabel: screen.l10n.text("paint_screen.retry")
         showBack: true
         onRetry: paint.retry()
         onBack: paint.goToLibrary()
@@ -145,7 +144,6 @@ Rectangle {
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 16
                                 font.weight: Font.Bold
-                                font.features: { "tnum": 1 }
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -320,6 +318,21 @@ Rectangle {
         showBack: true
         onRetry: screen.run.startAgain()
         onBack: paint.goToLibrary()
+    }
+
+    PicturePrintSheet {
+        id: printSheet
+        objectName: "paintPrintSheet"
+        scope: screen.scope
+        pictureId: screen.pictureId
+        onClosed: paint.printClosed()
+    }
+    Connections {
+        target: paint
+        function onPrintRequested(finished) {
+            printSheet.finished = finished
+            printSheet.open()
+        }
     }
 
     // Over everything, letting every input through.

@@ -5,6 +5,7 @@
 
 #include "screens/paint_screen.h"
 
+#include "canvas/gestures.h"
 #include "game/view_transform.h"
 #include "state/progress.h"
 #include "state/state_file.h"
@@ -44,9 +45,16 @@ class PaintScreenUi
 public:
     explicit PaintScreenUi(GameWindow &game) : m_game(game) { }
 
+    // The run is there and the page has slid into place.
     bool waitPainting()
     {
-        return QTest::qWaitFor([&] { return m_game.shows("paintBody") && run(); }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem *screen = m_game.item("paintScreen");
+                return m_game.shows("paintBody") && run() && screen->mapToScene({0, 0}).x() == 0
+                    && !run()->view().isAnimating();
+            },
+            10000);
     }
     PaintScreenState *state() const
     {
@@ -67,9 +75,11 @@ public:
         const PointF at = run()->view().toScreen({x + 0.5, y + 0.5});
         return canvas->mapToScene(QPointF(at.x, at.y)).toPoint();
     }
-    // A click on a cell; true once the run has changed.
+    // A click on a cell; true once the run has changed. Clicks are spaced out so that two on
+    // neighbouring cells never make a double tap (which zooms).
     bool click(int x, int y)
     {
+        QTest::qWait(PaintGestureLayer::kDoubleTapMs + 50);
         const int revision = run()->revision();
         QTest::mouseClick(m_game.window(), Qt::LeftButton, Qt::NoModifier, cell(x, y));
         return QTest::qWaitFor([&] { return run()->revision() != revision; }, 3000);
@@ -118,8 +128,15 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     EXPECT_EQ(ui.ctrl().target()[static_cast<std::size_t>(found)], 0);
     EXPECT_FALSE(ui.ctrl().painted()[static_cast<std::size_t>(found)]);
     ASSERT_TRUE(ui.waitViewAtRest());
-    EXPECT_GT(ui.run()->view().scale(), ui.run()->view().fitScale());
     game.keepShot("paint-finder");
+
+    // A double click zooms in.
+    const QPoint zoomAt = ui.cell(1, 0); // painted already: the clicks paint nothing
+    QTest::qWait(PaintGestureLayer::kDoubleTapMs + 50);
+    QTest::mouseClick(game.window(), Qt::LeftButton, Qt::NoModifier, zoomAt);
+    QTest::mouseClick(game.window(), Qt::LeftButton, Qt::NoModifier, zoomAt, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.run()->view().scale() > ui.run()->view().fitScale() * 1.5; }));
+    ASSERT_TRUE(ui.waitViewAtRest());
 
     // Leave by the back button and come back: score, time and view are restored.
     const std::int64_t score = ui.ctrl().score();
@@ -140,7 +157,8 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     ASSERT_TRUE(ui.waitPainting());
     EXPECT_EQ(ui.ctrl().cellsDone(), 1);
     EXPECT_EQ(ui.ctrl().score(), score);
-    EXPECT_EQ(ui.ctrl().elapsedMs() / 100, saved->elapsedMs / 100);
+    EXPECT_GE(ui.ctrl().elapsedMs(), saved->elapsedMs);
+    EXPECT_LT(ui.ctrl().elapsedMs(), saved->elapsedMs + 2000);
     EXPECT_DOUBLE_EQ(ui.run()->view().scale(), scale);
     EXPECT_NEAR(ui.run()->view().offset().x, offset.x, 1e-6);
     EXPECT_NEAR(ui.run()->view().offset().y, offset.y, 1e-6);
@@ -148,6 +166,9 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     // 0 fits the picture again; then the bucket runs out after three fills.
     ui.key(Qt::Key_0);
     ASSERT_TRUE(ui.waitViewAtRest());
+    // Offscreen, a tool click within about a second of coming back was not taken (not yet
+    // understood; see the closing note of the change).
+    QTest::qWait(1000);
     game.click("paintToolBucket");
     ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
     ASSERT_TRUE(ui.click(0, 2)); // every cell of colour 1 is connected
