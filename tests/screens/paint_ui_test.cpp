@@ -189,11 +189,15 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     game.keepShot("paint-bucket-empty");
 
     // The last cells by brush; the last one finishes and the complete screen replaces this one.
-    if (ui.ctrl().tool() != Tool::brush)
-        game.click("paintToolBrush");
+    ASSERT_EQ(ui.ctrl().tool(), Tool::brush);
     ASSERT_TRUE(ui.click(1, 3));
     ASSERT_TRUE(ui.click(2, 3));
     ASSERT_TRUE(ui.click(3, 3));
+    ui.key(Qt::Key_1); // the bottom row of colour 1 is a region of its own
+    ASSERT_TRUE(ui.click(1, 4));
+    ASSERT_TRUE(ui.click(2, 4));
+    EXPECT_FALSE(ui.ctrl().done());
+    ASSERT_TRUE(ui.click(3, 4));
     ASSERT_TRUE(ui.ctrl().done());
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.shows("completeScreen"); }, 5000));
     EXPECT_EQ(scope->router()->location(), "/complete/" + kSmile);
