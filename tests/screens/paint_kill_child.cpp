@@ -82,7 +82,7 @@ private:
 
     void step()
     {
-        QWindow *window = m_game.window();
+        QQuickWindow *window = m_game.window();
         PaintRun *current = run();
         AppScope *scope = m_game.gate().scope();
         const int roll = std::uniform_int_distribution<int>(0, 99)(m_random);
@@ -101,8 +101,8 @@ private:
                 ctrl.select(colour);
         } else if (const std::optional<int> cell = nextCell(current->controller())) {
             const QPoint at = cellPoint(*current, *cell);
-            if (roll < 30) {
-                // A short drag from the cell to the right.
+            if (roll < 80) {
+                // A short drag from the cell to the right (taps close together would zoom).
                 QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
                 QTest::mouseMove(window, at + QPoint(12, 0), 20);
                 QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(12, 0), 20);
@@ -113,12 +113,25 @@ private:
             current->controller().select((current->controller().selected() + 1)
                                          % static_cast<int>(current->controller().colourTotals().size()));
         }
+        // With CELLORA_PAINT_SHOT set, a picture of the whole picture after 60 steps, for people
+        // to look at.
+        if (++m_steps >= 60 && !m_shot && current && qEnvironmentVariableIsSet("CELLORA_PAINT_SHOT")
+            && m_game.item("paintScreen")->mapToScene({0, 0}).x() == 0) {
+            if (current->view().scale() != current->view().fitScale() || current->view().isAnimating()) {
+                QTest::keyClick(window, Qt::Key_0);
+            } else {
+                m_shot = true;
+                window->grabWindow().save(qEnvironmentVariable("CELLORA_PAINT_SHOT"));
+            }
+        }
         QTimer::singleShot(std::uniform_int_distribution<int>(5, 120)(m_random), [this] { step(); });
     }
 
     testing::GameWindow &m_game;
     QString m_id;
     std::mt19937 m_random;
+    int m_steps = 0;
+    bool m_shot = false;
 };
 
 } // namespace
