@@ -20,10 +20,9 @@ Item {
 
     Component {
         id: paintPage
-        PlaceholderScreen {
+        PaintScreen {
             objectName: "paintScreen"
-            required property string pictureId
-            title: pictureId
+            scope: app.scope
             topInset: insets.topInset
         }
     }

@@ -34,6 +34,7 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_artworkErrors(std::make_unique<ArtworkArchiveErrorProvider>(*m_archive)),
       m_artworkReconciliation(
           std::make_unique<CompletedArtworkReconciliationProvider>(*m_archive, *m_progress, *m_catalogue)),
+      m_sprites(std::make_unique<SpritesProvider>()),
       m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
       m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics))

@@ -7,6 +7,7 @@
 #include "app/app_locale.h"
 #include "app/cellora_app_state.h"
 #include "app/router.h"
+#include "canvas/sprites.h"
 #include "catalogue/providers.h"
 #include "common/haptics.h"
 #include "state/app_storage.h"
@@ -39,6 +40,7 @@ class AppScope : public QObject
     Q_PROPERTY(cellora::CompletedArtworkProvider *archive READ archive CONSTANT)
     Q_PROPERTY(cellora::ArtworkArchiveErrorProvider *artworkErrors READ artworkErrors CONSTANT)
     Q_PROPERTY(cellora::CompletedArtworkReconciliationProvider *artworkReconciliation READ artworkReconciliation CONSTANT)
+    Q_PROPERTY(cellora::SpritesProvider *sprites READ sprites CONSTANT)
     Q_PROPERTY(cellora::Router *router READ router CONSTANT)
     Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
     Q_PROPERTY(cellora::CelloraAppState *appState READ appState CONSTANT)
@@ -71,6 +73,7 @@ public:
     CompletedArtworkProvider *archive() const { return m_archive.get(); }
     ArtworkArchiveErrorProvider *artworkErrors() const { return m_artworkErrors.get(); }
     CompletedArtworkReconciliationProvider *artworkReconciliation() const { return m_artworkReconciliation.get(); }
+    SpritesProvider *sprites() const { return m_sprites.get(); }
     Router *router() const { return m_router.get(); }
     AnalyticsSession *analytics() const { return m_analytics.get(); }
     CelloraAppState *appState() const { return m_appState.get(); }
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<CompletedArtworkProvider> m_archive;
     std::unique_ptr<ArtworkArchiveErrorProvider> m_artworkErrors;
     std::unique_ptr<CompletedArtworkReconciliationProvider> m_artworkReconciliation;
+    std::unique_ptr<SpritesProvider> m_sprites;
     std::unique_ptr<AnalyticsSession> m_analytics;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<CelloraAppState> m_appState;

@@ -1,0 +1,257 @@
+// The real paint screen offscreen on a 5 x 5 picture, driven by mouse clicks and keys: painting,
+// a mistake and its eraser, the bucket until it runs out, the finder, leaving and coming back,
+// the finish; and the restore problem of a damaged saved run.
+#include "game/paint_controller.h"
+
+#include "screens/paint_screen.h"
+
+#include "canvas/gestures.h"
+#include "game/view_transform.h"
+#include "state/progress.h"
+#include "state/state_file.h"
+#include "support/game_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gmock/gmock.h>
+
+Q_IMPORT_QML_PLUGIN(CelloraPlugin)
+
+namespace cellora {
+namespace {
+
+using cellora::testing::FakeHost;
+using cellora::testing::GameWindow;
+
+// starter-smile, 5 x 5, colour 1 (index 0) and colour 2 (index 1):
+//   .000.
+//   01010
+//   00000
+//   01110
+//   .000.
+const QString kSmile = QStringLiteral("starter-smile");
+
+void useFixtureContent(AppScope::Options &options)
+{
+    options.content.assetRoot = QStringLiteral(CELLORA_FIXTURES "/content/builtin");
+    // Nothing answers here: the refresh fails at once and quietly.
+    options.content.contentBase = QStringLiteral("https://127.0.0.1:9/api");
+}
+
+class PaintScreenUi
+{
+public:
+    explicit PaintScreenUi(GameWindow &game) : m_game(game) { }
+
+    // The run is there and the page has slid into place.
+    bool waitPainting()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem *screen = m_game.item("paintScreen");
+                return m_game.shows("paintBody") && run() && screen->mapToScene({0, 0}).x() == 0
+                    && !run()->view().isAnimating();
+            },
+            10000);
+    }
+    PaintScreenState *state() const
+    {
+        QQuickItem *screen = m_game.item("paintScreen");
+        return screen ? screen->findChild<PaintScreenState *>() : nullptr;
+    }
+    PaintRun *run() const
+    {
+        PaintScreenState *s = state();
+        return s ? s->run() : nullptr;
+    }
+    PaintController &ctrl() const { return run()->controller(); }
+
+    // The window point of the centre of cell (x, y).
+    QPoint cell(int x, int y) const
+    {
+        QQuickItem *canvas = m_game.item("paintCanvas");
+        const PointF at = run()->view().toScreen({x + 0.5, y + 0.5});
+        return canvas->mapToScene(QPointF(at.x, at.y)).toPoint();
+    }
+    // A click on a cell; true once the run has changed. Clicks are spaced out so that two on
+    // neighbouring cells never make a double tap (which zooms).
+    bool click(int x, int y)
+    {
+        QTest::qWait(PaintGestureLayer::kDoubleTapMs + 50);
+        const int revision = run()->revision();
+        QTest::mouseClick(m_game.window(), Qt::LeftButton, Qt::NoModifier, cell(x, y));
+        return QTest::qWaitFor([&] { return run()->revision() != revision; }, 3000);
+    }
+    void key(Qt::Key key) { QTest::keyClick(m_game.window(), key, Qt::NoModifier); }
+    // Waits until the view is at rest after an animation.
+    bool waitViewAtRest()
+    {
+        return QTest::qWaitFor([&] { return !run()->view().isAnimating(); }, 5000);
+    }
+
+private:
+    GameWindow &m_game;
+};
+
+TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
+{
+    GameWindow game("/paint/" + kSmile, {"en-GB"}, {}, GameDelegate(), useFixtureContent);
+    ASSERT_TRUE(game.window());
+    PaintScreenUi ui(game);
+    ASSERT_TRUE(ui.waitPainting());
+    ASSERT_TRUE(ui.waitViewAtRest());
+    QTest::qWait(50);
+
+    // Colour 1 on a cell of colour 1.
+    ui.key(Qt::Key_1);
+    ASSERT_TRUE(ui.click(1, 0));
+    EXPECT_EQ(ui.ctrl().cellsDone(), 1);
+    EXPECT_GT(ui.ctrl().score(), 0);
+
+    // Colour 1 on a cell of colour 2 is a mistake; the eraser (E) takes it away.
+    ASSERT_TRUE(ui.click(1, 1));
+    EXPECT_EQ(ui.ctrl().mistakes(), 1);
+    EXPECT_EQ(ui.ctrl().wrongCells().size(), 1u);
+    ui.key(Qt::Key_E);
+    EXPECT_EQ(ui.ctrl().tool(), Tool::eraser);
+    ASSERT_TRUE(ui.click(1, 1));
+    EXPECT_TRUE(ui.ctrl().wrongCells().empty());
+    game.click("paintToolBrush");
+    EXPECT_EQ(ui.ctrl().tool(), Tool::brush);
+
+    // The finder marks the nearest cell of colour 1 and zooms to it.
+    game.click("paintToolFind");
+    ASSERT_TRUE(ui.ctrl().finderCell().has_value());
+    const int found = *ui.ctrl().finderCell();
+    EXPECT_EQ(ui.ctrl().target()[static_cast<std::size_t>(found)], 0);
+    EXPECT_FALSE(ui.ctrl().painted()[static_cast<std::size_t>(found)]);
+    ASSERT_TRUE(ui.waitViewAtRest());
+    game.keepShot("paint-finder");
+
+    // A double click zooms in.
+    const QPoint zoomAt = ui.cell(1, 0); // painted already: the clicks paint nothing
+    QTest::qWait(PaintGestureLayer::kDoubleTapMs + 50);
+    QTest::mouseClick(game.window(), Qt::LeftButton, Qt::NoModifier, zoomAt);
+    QTest::mouseClick(game.window(), Qt::LeftButton, Qt::NoModifier, zoomAt, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.run()->view().scale() > ui.run()->view().fitScale() * 1.5; }));
+    ASSERT_TRUE(ui.waitViewAtRest());
+
+    // Leave by the back button and come back: score, time and view are restored.
+    const std::int64_t score = ui.ctrl().score();
+    const double scale = ui.run()->view().scale();
+    const PointF offset = ui.run()->view().offset();
+    QTest::qWait(300);
+    const std::int64_t elapsed = ui.ctrl().elapsedMs();
+    game.click("paintBack");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen"); }, 5000));
+    AppScope *scope = game.gate().scope();
+    ASSERT_TRUE(scope);
+    const PictureProgress *saved = scope->progress()->state().of(kSmile.toStdString());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->cellsDone, 1);
+    EXPECT_EQ(saved->score, score);
+    EXPECT_GE(saved->elapsedMs, elapsed);
+    scope->router()->go("/paint/" + kSmile);
+    ASSERT_TRUE(ui.waitPainting());
+    EXPECT_EQ(ui.ctrl().cellsDone(), 1);
+    EXPECT_EQ(ui.ctrl().score(), score);
+    EXPECT_GE(ui.ctrl().elapsedMs(), saved->elapsedMs);
+    EXPECT_LT(ui.ctrl().elapsedMs(), saved->elapsedMs + 2000);
+    EXPECT_DOUBLE_EQ(ui.run()->view().scale(), scale);
+    EXPECT_NEAR(ui.run()->view().offset().x, offset.x, 1e-6);
+    EXPECT_NEAR(ui.run()->view().offset().y, offset.y, 1e-6);
+
+    // 0 fits the picture again; then the bucket runs out after three fills.
+    ui.key(Qt::Key_0);
+    ASSERT_TRUE(ui.waitViewAtRest());
+    // Offscreen, a tool click within about a second of coming back was not taken (not yet
+    // understood; see the closing note of the change).
+    QTest::qWait(1000);
+    game.click("paintToolBucket");
+    ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
+    ASSERT_TRUE(ui.click(0, 2)); // every cell of colour 1 is connected
+    ui.key(Qt::Key_2);
+    const std::pair<int, int> fills[] = {{1, 1}, {3, 1}};
+    for (const auto &[x, y] : fills) {
+        if (ui.ctrl().tool() != Tool::bucket)
+            game.click("paintToolBucket");
+        ASSERT_TRUE(ui.click(x, y));
+    }
+    EXPECT_EQ(ui.ctrl().bucketsLeft(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !game.item("paintToolBucket")->property("available").toBool();
+    }));
+    EXPECT_EQ(game.item("paintToolBucketBadgeText")->property("text").toString(), "0");
+    game.click("paintToolBucket");
+    EXPECT_NE(ui.ctrl().tool(), Tool::bucket);
+    game.keepShot("paint-bucket-empty");
+
+    // The last cells by brush; the last one finishes and the complete screen replaces this one.
+    ASSERT_EQ(ui.ctrl().tool(), Tool::brush);
+    ASSERT_TRUE(ui.click(1, 3));
+    ASSERT_TRUE(ui.click(2, 3));
+    ASSERT_TRUE(ui.click(3, 3));
+    ui.key(Qt::Key_1); // the bottom row of colour 1 is a region of its own
+    ASSERT_TRUE(ui.click(1, 4));
+    ASSERT_TRUE(ui.click(2, 4));
+    EXPECT_FALSE(ui.ctrl().done());
+    ASSERT_TRUE(ui.click(3, 4));
+    ASSERT_TRUE(ui.ctrl().done());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.shows("completeScreen"); }, 5000));
+    EXPECT_EQ(scope->router()->location(), "/complete/" + kSmile);
+    const PictureProgress *finished = scope->progress()->state().of(kSmile.toStdString());
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->timesFinished, 1);
+    EXPECT_GE(finished->bestStars, 1);
+    QTest::qWait(200);
+    EXPECT_EQ(scope->progress()->state().of(kSmile.toStdString())->timesFinished, 1) << "recorded once";
+}
+
+TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks)
+{
+    PictureProgress damaged;
+    damaged.painted = std::vector<std::uint8_t>(25, 0);
+    damaged.painted[1] = 1;
+    damaged.wrong = std::vector<std::uint8_t>(25, 255);
+    damaged.cellCount = 21;
+    damaged.cellsDone = 1;
+    damaged.score = 7;
+    damaged.runId = "old-run";
+    damaged.fingerprint = "not-this-picture"; // saved from another version of the picture
+    ProgressState state;
+    state.byId.push_back({kSmile.toStdString(), damaged});
+    const std::string bytes = encodeStateFile(nlohmann::ordered_json {{"progress", toJson(state)}});
+    auto writeState = [bytes](FakeHost &, const QString &dir) {
+        QDir().mkpath(dir + "/cellora");
+        QFile file(dir + "/cellora/state.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    GameWindow game("/paint/" + kSmile, {"en-GB"}, writeState, GameDelegate(), useFixtureContent);
+    ASSERT_TRUE(game.waitUntilShown("paintRestoreProblem"));
+    EXPECT_FALSE(game.shows("paintBody"));
+    game.keepShot("paint-restore-problem");
+    AppScope *scope = game.gate().scope();
+    ASSERT_TRUE(scope);
+    const PictureProgress before = *scope->progress()->state().of(kSmile.toStdString());
+    EXPECT_EQ(before.score, 7);
+
+    // "Start again": the fresh run shows and is saved from now on.
+    QQuickItem *problem = game.item("paintRestoreProblem");
+    ASSERT_TRUE(QMetaObject::invokeMethod(problem, "retry"));
+    ASSERT_TRUE(game.waitUntilShown("paintBody"));
+    PaintScreenUi ui(game);
+    ASSERT_TRUE(ui.waitPainting());
+    ASSERT_TRUE(ui.waitViewAtRest());
+    ui.key(Qt::Key_1);
+    ASSERT_TRUE(ui.click(2, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const PictureProgress *now = scope->progress()->state().of(kSmile.toStdString());
+        return now && now->cellsDone == 1 && now->runId != before.runId && now->painted[2] == 1;
+    }, 3000));
+}
+
+} // namespace
+} // namespace cellora
