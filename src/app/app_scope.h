@@ -9,6 +9,7 @@
 #include "app/router.h"
 #include "catalogue/providers.h"
 #include "common/haptics.h"
+#include "privacy/grown_ups.h"
 #include "state/app_storage.h"
 #include "state/current_day.h"
 #include "state/progress_store.h"
@@ -37,6 +38,7 @@ class AppScope : public QObject
     Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
     Q_PROPERTY(cellora::CelloraAppState *appState READ appState CONSTANT)
     Q_PROPERTY(cellora::AppLocale *locale READ locale CONSTANT)
+    Q_PROPERTY(cellora::PrivacyPolicy *privacy READ privacy CONSTANT)
 
 public:
     struct Options
@@ -47,6 +49,7 @@ public:
         Haptics *haptics = nullptr; // none: the desktop's, which does nothing
         CurrentDay::TimeSource now; // none: the system clock
         CdnOptions content; // the content server the game was built with, unless a test says
+        QString privacyAddress; // empty: the address the game was built with
     };
 
     // Throws ArgumentError when options.host is missing.
@@ -66,6 +69,7 @@ public:
     CelloraAppState *appState() const { return m_appState.get(); }
     AppLocale *locale() const { return &m_locale; }
     Haptics &haptics() const { return *m_haptics; }
+    PrivacyPolicy *privacy() const { return m_privacy.get(); }
 
 private:
     // Declared in dependency order: built top-down, destroyed bottom-up, the storage last.
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<AnalyticsSession> m_analytics;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<CelloraAppState> m_appState;
+    std::unique_ptr<PrivacyPolicy> m_privacy;
 };
 
 } // namespace cellora
