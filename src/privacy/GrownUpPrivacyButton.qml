@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Cellora
 
 // The small "For grown-ups" button of the library header; it opens the privacy dialog, which
@@ -14,9 +15,10 @@ Item {
     function openDialog() {
         if (dialog)
             return
-        dialog = dialogComponent.createObject(Overlay.overlay, { scope: button.scope })
-        dialog.closed.connect(function() { dialog.destroy(); button.dialog = null })
-        dialog.open()
+        const opened = dialogComponent.createObject(T.Overlay.overlay, { scope: button.scope })
+        opened.closed.connect(() => { button.dialog = null; opened.destroy() })
+        button.dialog = opened
+        opened.open()
     }
 
     implicitWidth: row.implicitWidth + 16

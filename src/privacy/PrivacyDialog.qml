@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Cellora
 
 // The grown-ups' dialog. Locked, it shows only "Hold for grown-ups", which unlocks after a
@@ -18,7 +19,7 @@ Dialog {
         id: holdLock
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -28,9 +29,6 @@ Dialog {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 24
     topPadding: 8
-
-    LayoutMirroring.enabled: l10n.rtl
-    LayoutMirroring.childrenInherit: true
 
     onOpened: holdButton.forceActiveFocus()
     onClosed: holdLock.cancel()
@@ -43,6 +41,7 @@ Dialog {
 
     header: Text {
         objectName: "privacyDialogTitle"
+        LayoutMirroring.enabled: dialog.l10n.rtl
         padding: 24
         bottomPadding: 8
         text: dialog.l10n.text("settings.for_grown_ups")
@@ -55,6 +54,9 @@ Dialog {
     }
 
     contentItem: Flickable {
+        objectName: "privacyDialogContent"
+        LayoutMirroring.enabled: dialog.l10n.rtl
+        LayoutMirroring.childrenInherit: true
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         clip: true
@@ -188,6 +190,8 @@ Dialog {
     }
 
     footer: Item {
+        LayoutMirroring.enabled: dialog.l10n.rtl
+        LayoutMirroring.childrenInherit: true
         implicitHeight: action.implicitHeight + 24
         Button {
             id: action

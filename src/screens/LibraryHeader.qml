@@ -162,7 +162,7 @@ Rectangle {
                 objectName: "librarySearchClear"
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 visible: field.text.length > 0
-                width: visible ? implicitWidth : 0
+                width: field.text.length > 0 ? 22 : 0
                 text: "\ue5cd" // close
                 font.family: Theme.iconFamily
                 font.pixelSize: 22
@@ -186,13 +186,14 @@ Rectangle {
             height: 36
             orientation: ListView.Horizontal
             spacing: 8
+            currentIndex: -1
             clip: true
             model: header.library.trendingTags
             delegate: Pill {
                 required property var modelData
                 required property int index
                 objectName: "libraryTag_" + modelData.tag
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                y: (tags.height - height) / 2
                 text: "#" + modelData.label
                 tappable: true
                 color: header.library.tagSelected(field.text, modelData.tag) ? "#FFD93D" : Qt.rgba(1, 1, 1, 0.08)

@@ -19,6 +19,7 @@ Column {
         width: row.width - 32
         spacing: 8
         Text {
+            id: titleText
             objectName: "libraryRowTitle"
             text: row.title
             font: Theme.titleLarge.font
@@ -30,7 +31,7 @@ Column {
         }
         Text {
             id: countText
-            anchors.baseline: parent.children[0].baseline
+            anchors.baseline: titleText.baseline
             text: row.count
             font: Theme.labelLarge.font
             color: Theme.mutedText
@@ -46,7 +47,6 @@ Column {
         leftMargin: 16
         rightMargin: 16
         cacheBuffer: 256
-        reuseItems: true
         model: row.pictureIds
         delegate: PictureTile {
             required property string modelData

@@ -20,7 +20,7 @@ Rectangle {
         id: library
         scope: screen.scope
         width: screen.width
-        onQueryChanged: header.showQuery(query)
+        onQueryChanged: headerRef.showQuery(library.query)
         onRefreshFailed: message.show(screen.l10n.text("library_screen.you_can_keep_painting_offline_pull_down_to_try_again"))
     }
 
@@ -55,8 +55,10 @@ Rectangle {
         visible: library.catalogueReady
         model: library.sections
         boundsBehavior: Flickable.DragOverBounds
+        // No current row: it would take the keyboard focus from the search field.
+        currentIndex: -1
+        keyNavigationEnabled: false
         cacheBuffer: 400
-        reuseItems: true
 
         header: Column {
             width: list.width
@@ -72,9 +74,9 @@ Rectangle {
                 id: headerItem
                 width: parent.width
                 scope: screen.scope
-                library: library
+                library: screen.libraryState
                 topInset: library.showRecovered ? 0 : screen.topInset
-                Component.onCompleted: header.item = headerItem
+                Component.onCompleted: headerRef.item = headerItem
             }
         }
 
@@ -204,7 +206,7 @@ Rectangle {
 
     // The header lives inside the list; the screen reaches its search field through this.
     QtObject {
-        id: header
+        id: headerRef
         property LibraryHeader item
         function showQuery(query) { if (item) item.showQuery(query) }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Cellora
 
 // A message that shows for a few seconds at the bottom of the screen, above any dialog.
@@ -14,7 +15,7 @@ Popup {
         open()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     z: 1000
     modal: false
     focus: false

@@ -7,12 +7,15 @@ cellora_ui_add(
         ${library_dir}/ResumeBanner.qml
         ${library_dir}/RecoveryBanner.qml
         ${library_dir}/TransientMessage.qml
-        ${library_dir}/../l10n/LanguageButton.qml
+        ${library_dir}/LanguageButton.qml
         ${library_dir}/../privacy/GrownUpPrivacyButton.qml
         ${library_dir}/../privacy/PrivacyDialog.qml
     SOURCES ${library_dir}/library_screen.h ${library_dir}/library_screen.cpp
-            ${library_dir}/../l10n/language_button.h ${library_dir}/../l10n/language_button.cpp
+            ${library_dir}/language_button.h ${library_dir}/language_button.cpp
             ${library_dir}/../privacy/grown_ups.h ${library_dir}/../privacy/grown_ups.cpp)
+
+# The type registrations include the registered classes' headers by file name.
+target_include_directories(cellora_ui PRIVATE ${library_dir} ${library_dir}/../privacy)
 
 # What the library shows is decided without Qt.
 target_sources(cellora_core PRIVATE ${library_dir}/library_sections.h ${library_dir}/library_sections.cpp)

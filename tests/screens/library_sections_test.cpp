@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace cellora {
 namespace {
 
@@ -50,6 +52,7 @@ ProgressEntry record(std::string id, std::int64_t done, std::int64_t count)
     progress.cellsDone = done;
     progress.cellCount = count;
     progress.painted.assign(static_cast<std::size_t>(count), 0);
+    std::fill_n(progress.painted.begin(), done, 1);
     progress.wrong.assign(static_cast<std::size_t>(count), 255);
     return {std::move(id), progress};
 }

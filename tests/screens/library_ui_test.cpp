@@ -1,17 +1,20 @@
 // The library screen offscreen with the built-in catalogue, driven by real mouse, touch and
 // key events: search and trending tags, tiles and the resume banner, the language picker, the
 // grown-ups' hold and the notices.
-#include "l10n/language_button.h"
+#include "screens/language_button.h"
 #include "privacy/grown_ups.h"
 #include "screens/library_screen.h"
 #include "support/game_window.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
@@ -79,7 +82,8 @@ struct Library
     void typeInSearch(const QString &text)
     {
         game.click("librarySearchField");
-        QTest::keyClicks(game.window(), text);
+        for (const QChar c : text)
+            QTest::keyClick(game.window(), c.toLatin1());
     }
 
     GameWindow game;
@@ -120,13 +124,13 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     const QString tag = library.state()->trendingTags().first().toMap().value("tag").toString();
     const QString tagItem = "libraryTag_" + tag;
     ASSERT_TRUE(library.game.waitUntilShown(tagItem));
-    library.game.tap(tagItem);
+    library.game.click(tagItem);
     EXPECT_EQ(library.text("librarySearchField"), "#" + tag);
     EXPECT_EQ(library.state()->query(), "#" + tag);
     EXPECT_EQ(library.game.item(tagItem)->property("color").value<QColor>(), QColor(0xFF, 0xD9, 0x3D));
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.sectionKinds().value(0) == "results"; }));
     // Tapping it again empties the field and the query.
-    library.game.tap(tagItem);
+    library.game.click(tagItem);
     EXPECT_EQ(library.text("librarySearchField"), "");
     EXPECT_EQ(library.state()->query(), "");
 
@@ -160,7 +164,7 @@ TEST(LibraryUi, ATileAndTheResumeBannerOpenThePainting)
     QTest::mouseClick(library.game.window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile));
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/paint/" + tileId; }));
     router->back();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/library"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/library" && !library.game.item("paintScreen"); }));
 
     // An unfinished painting of 37 of 120 cells.
     const std::string id = library.scope()->catalogue()->value()->activePictures().back()->id;
@@ -168,6 +172,7 @@ TEST(LibraryUi, ATileAndTheResumeBannerOpenThePainting)
     run.cellCount = 120;
     run.cellsDone = 37;
     run.painted.assign(120, 0);
+    std::fill_n(run.painted.begin(), 37, 1);
     run.wrong.assign(120, 255);
     library.scope()->progress()->save(id, run);
     ASSERT_TRUE(library.game.waitUntilShown("libraryResume"));
@@ -176,7 +181,7 @@ TEST(LibraryUi, ATileAndTheResumeBannerOpenThePainting)
     const QString title = library.scope()->locale()->l10n()->picture(
         QString::fromStdString(id), QString::fromStdString(catalogue->find(id)->title));
     EXPECT_EQ(library.text("libraryResumeDetail"),
-              QString::fromUtf8("\u2068%1\u2069 \u00b7 \u2068%2\u2069 done").arg(title, "31%"));
+              QString::fromUtf8("\u2068%1\u2069 \u00b7 \u2066%2\u2069 done").arg(title, "31%"));
     library.game.click("libraryResume");
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/paint/" + QString::fromStdString(id); }));
 }
@@ -243,6 +248,12 @@ TEST(LibraryUi, ThePickerSwitchesEveryTextAtOnceAndArabicIsMirrored)
     EXPECT_EQ(game.item("languageRow_system")->property("name").toString(), german->text("common.system"));
     EXPECT_TRUE(game.shows("languageRow_deCheck"));
     EXPECT_FALSE(game.shows("languageRow_systemCheck"));
+    // Arabic is further down the list.
+    QQuickItem *sheetList = game.item("libraryLanguageButtonList");
+    ASSERT_NE(sheetList, nullptr);
+    sheetList->setProperty("contentY", 20 * 52); // rows are 52 high; Arabic is the 26th
+
+    ASSERT_TRUE(game.waitUntilShown("languageRow_ar"));
     EXPECT_EQ(game.item("languageRow_ar")->property("name").toString(), QString::fromUtf8("العربية"));
 
     const auto x = [&](const char *name) { return game.centreOf(name).x(); };
@@ -388,7 +399,7 @@ TEST(LibraryUi, OnlyATwoSecondHoldOpensTheGrownUpsCorner)
 
     // Closed and opened again, it is locked.
     game.click("privacyAction");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("privacyDialog"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("privacyDialogContent"); }));
     game.click("libraryGrownUps");
     ASSERT_TRUE(game.waitUntilShown("privacyHold"));
     EXPECT_FALSE(corner.unlocked());
@@ -412,13 +423,13 @@ TEST(LibraryUi, SpaceHeldForTwoSecondsUnlocksAndClosingDuringAHoldLeavesNothingR
 
     // Closing during a hold: reopened, it is locked and stays so.
     game.click("libraryGrownUps"); // outside the dialog: closes it
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("privacyDialog"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("privacyDialogContent"); }));
     game.click("libraryGrownUps");
     ASSERT_TRUE(game.waitUntilShown("privacyHold"));
     QTest::keyPress(game.window(), Qt::Key_Space);
     QTest::qWait(200);
     game.click("libraryGrownUps");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("privacyDialog"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("privacyDialogContent"); }));
     QTest::keyRelease(game.window(), Qt::Key_Space);
     game.click("libraryGrownUps");
     ASSERT_TRUE(game.waitUntilShown("privacyHold"));

@@ -1,4 +1,4 @@
-#include "l10n/language_button.h"
+#include "screens/language_button.h"
 
 #include "l10n/locale.h"
 #include "l10n/localization_context.h"

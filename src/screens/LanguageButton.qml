@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Cellora
 
 // The language picker: a round globe button whose sheet lists "System language" and every
@@ -42,16 +43,14 @@ Item {
 
     Popup {
         id: sheet
-        objectName: button.objectName + "Sheet"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         modal: true
         dim: true
         focus: true
-        readonly property real bottomInset: 0
         width: parent ? parent.width : 0
         height: parent ? Math.min(parent.height * 0.8, list.contentHeight + heading.height + 24) : 0
         x: 0
-        y: parent ? parent.height - height - bottomInset : 0
+        y: parent ? parent.height - height : 0
         padding: 0
         background: Rectangle {
             color: Theme.bar
@@ -65,6 +64,7 @@ Item {
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
 
         contentItem: Column {
+            objectName: button.objectName + "Sheet"
             LayoutMirroring.enabled: button.l10n.rtl
             LayoutMirroring.childrenInherit: true
 
@@ -105,8 +105,8 @@ Item {
                     Accessible.onPressAction: choose()
 
                     function choose() {
-                        list.model.choose(tag)
                         sheet.close()
+                        list.model.choose(tag)
                     }
 
                     Text {
