@@ -39,6 +39,7 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
                                          ? PrivacyPolicy::builtAddress(QString::fromUtf8(build::privacyUrl), assetDirectory())
                                          : options.privacyAddress))
 {
+    m_host = options.host;
     // The player's language wins over the system's from the first frame on, and at once when
     // it changes.
     m_locale.setLanguage(m_settings->languageText());
