@@ -183,7 +183,7 @@ Rectangle {
             id: tags
             objectName: "libraryTrendingTags"
             width: parent.width
-            height: 36
+            height: 48
             orientation: ListView.Horizontal
             spacing: 8
             currentIndex: -1

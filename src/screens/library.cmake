@@ -6,7 +6,6 @@ cellora_ui_add(
         ${library_dir}/LibraryRow.qml
         ${library_dir}/ResumeBanner.qml
         ${library_dir}/RecoveryBanner.qml
-        ${library_dir}/TransientMessage.qml
         ${library_dir}/LanguageButton.qml
         ${library_dir}/../privacy/GrownUpPrivacyButton.qml
         ${library_dir}/../privacy/PrivacyDialog.qml

@@ -99,7 +99,9 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     library.typeInSearch("cat");
     EXPECT_EQ(library.state()->query(), "cat");
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.sectionKinds().value(0) == "results"; }));
-    QList<QQuickItem *> found = tilesUnder(library.game.item("libraryList"));
+    QList<QQuickItem *> found;
+    for (int line = 0; library.game.item(QString("libraryResults%1").arg(line)); ++line)
+        found += tilesUnder(library.game.item(QString("libraryResults%1").arg(line)));
     ASSERT_FALSE(found.isEmpty());
     const CataloguePtr catalogue = library.scope()->catalogue()->value();
     for (QQuickItem *tile : found) {
@@ -393,8 +395,8 @@ TEST(LibraryUi, OnlyATwoSecondHoldOpensTheGrownUpsCorner)
     game.click("privacyPolicyLink");
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.host().callCount("openUrl") == 1; }));
     EXPECT_EQ(game.host().calls().last().args.value("url").toString(), address);
-    ASSERT_TRUE(game.waitUntilShown("libraryMessageText"));
-    EXPECT_EQ(corner.text("libraryMessageText"), address);
+    ASSERT_TRUE(game.waitUntilShown("transientMessageText"));
+    EXPECT_EQ(corner.text("transientMessageText"), address);
     EXPECT_TRUE(game.shows("privacySummary")) << "the dialog stays open";
 
     // Closed and opened again, it is locked.
@@ -471,8 +473,8 @@ TEST(LibraryUi, ARefreshThatCannotReachTheServerSaysThePlayerCanKeepPainting)
     Library library;
     ASSERT_TRUE(library.ready());
     library.state()->refresh();
-    ASSERT_TRUE(library.game.waitUntilShown("libraryMessageText"));
-    EXPECT_EQ(library.text("libraryMessageText"), "You can keep painting offline. Pull down to try again.");
+    ASSERT_TRUE(library.game.waitUntilShown("transientMessageText"));
+    EXPECT_EQ(library.text("transientMessageText"), "You can keep painting offline. Pull down to try again.");
     EXPECT_FALSE(library.state()->refreshing());
     EXPECT_TRUE(library.game.shows("libraryList")) << "the rows keep the catalogue already loaded";
 }
