@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <iostream>
 
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
@@ -44,6 +45,15 @@ QList<QQuickItem *> tilesUnder(QQuickItem *root)
     QList<QQuickItem *> tiles;
     collectTiles(root, tiles);
     return tiles;
+}
+
+// Every tile that exists under `root`, shown or not.
+int countTiles(QQuickItem *root)
+{
+    int count = root->property("tileWidth").isValid() && root->property("pictureId").isValid() ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        count += countTiles(child);
+    return count;
 }
 
 QPoint centreOf(QQuickItem *item)
@@ -94,6 +104,14 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     Library library;
     ASSERT_TRUE(library.ready());
     EXPECT_EQ(library.sectionKinds().first(), "row") << "nothing to resume yet";
+    // Rows and tiles exist only near the view, however many pictures the rows hold.
+    int entries = 0;
+    for (int row = 0; row < library.state()->sections()->rowCount(); ++row)
+        entries += library.state()->sections()->data(library.state()->sections()->index(row),
+                                                      LibrarySectionsModel::PictureIdsRole).toStringList().size();
+    const int created = countTiles(library.game.item("libraryList"));
+    std::cout << "tiles created: " << created << " of " << entries << " in the rows\n";
+    EXPECT_LT(created, entries / 3);
     library.game.keepShot("library-english");
 
     library.typeInSearch("cat");
