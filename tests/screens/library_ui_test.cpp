@@ -118,9 +118,12 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     EXPECT_EQ(library.state()->query(), "cat");
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.sectionKinds().value(0) == "results"; }));
     QList<QQuickItem *> found;
-    for (int line = 0; library.game.item(QString("libraryResults%1").arg(line)); ++line)
-        found += tilesUnder(library.game.item(QString("libraryResults%1").arg(line)));
-    ASSERT_FALSE(found.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        found.clear();
+        for (int line = 0; library.game.item(QString("libraryResults%1").arg(line)); ++line)
+            found += tilesUnder(library.game.item(QString("libraryResults%1").arg(line)));
+        return !found.isEmpty();
+    }));
     const CataloguePtr catalogue = library.scope()->catalogue()->value();
     for (QQuickItem *tile : found) {
         const PictureMeta *meta = catalogue->find(tile->property("pictureId").toString().toStdString());
