@@ -22,9 +22,9 @@ Rectangle {
             anchors.fill: parent
             index: 0
             router: shell.router
-            screen: PlaceholderScreen {
+            screen: LibraryScreen {
                 objectName: "libraryScreen"
-                title: shell.l10n.text("shell.library")
+                scope: shell.scope
                 topInset: shell.topInset
             }
         }

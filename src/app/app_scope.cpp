@@ -1,6 +1,8 @@
 #include "app/app_scope.h"
 
 #include "app/app_locale.h"
+#include "app/fonts.h"
+#include "build_config.h"
 #include "common/errors.h"
 
 namespace cellora {
@@ -37,7 +39,11 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_sprites(std::make_unique<SpritesProvider>()),
       m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
-      m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics))
+      m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics)),
+      m_privacy(std::make_unique<PrivacyPolicy>(
+          requireHost(options.host), options.privacyAddress.isEmpty()
+                                         ? PrivacyPolicy::builtAddress(QString::fromUtf8(build::privacyUrl), assetDirectory())
+                                         : options.privacyAddress))
 {
     m_host = options.host;
     // The player's language wins over the system's from the first frame on, and at once when

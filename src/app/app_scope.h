@@ -10,6 +10,7 @@
 #include "canvas/sprites.h"
 #include "catalogue/providers.h"
 #include "common/haptics.h"
+#include "privacy/grown_ups.h"
 #include "state/app_storage.h"
 #include "state/artwork_providers.h"
 #include "state/current_day.h"
@@ -45,6 +46,7 @@ class AppScope : public QObject
     Q_PROPERTY(cellora::AnalyticsSession *analytics READ analytics CONSTANT)
     Q_PROPERTY(cellora::CelloraAppState *appState READ appState CONSTANT)
     Q_PROPERTY(cellora::AppLocale *locale READ locale CONSTANT)
+    Q_PROPERTY(cellora::PrivacyPolicy *privacy READ privacy CONSTANT)
 
 public:
     struct Options
@@ -55,6 +57,7 @@ public:
         Haptics *haptics = nullptr; // none: the desktop's, which does nothing
         CurrentDay::TimeSource now; // none: the system clock
         CdnOptions content; // the content server the game was built with, unless a test says
+        QString privacyAddress; // empty: the address the game was built with
     };
 
     // Throws ArgumentError when options.host is missing.
@@ -79,6 +82,7 @@ public:
     CelloraAppState *appState() const { return m_appState.get(); }
     AppLocale *locale() const { return &m_locale; }
     Haptics &haptics() const { return *m_haptics; }
+    PrivacyPolicy *privacy() const { return m_privacy.get(); }
     PlatformChannel *host() const { return m_host; }
 
 private:
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<AnalyticsSession> m_analytics;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<CelloraAppState> m_appState;
+    std::unique_ptr<PrivacyPolicy> m_privacy;
 };
 
 } // namespace cellora

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -80,6 +82,8 @@ QFuture<QVariant> DesktopHost::invoke(const QString &method, const QVariantMap &
             return share(args);
         if (method == QLatin1String(platform::printImage))
             return print(args);
+        if (method == QLatin1String(platform::openUrl))
+            return openAddress(args);
         return platformFailure(QStringLiteral("Unknown host method: %1").arg(method));
     } catch (...) {
         return platformFailure(std::current_exception());
@@ -129,6 +133,16 @@ QFuture<QVariant> DesktopHost::share(const QVariantMap &args) const
         throw PlatformError("No clipboard");
     clipboard->setImage(image);
     return platformAnswer(true);
+}
+
+QFuture<QVariant> DesktopHost::openAddress(const QVariantMap &args) const
+{
+    // Only web pages and local pages: this call hands the address to whatever the desktop
+    // associates with its scheme.
+    const QUrl url(args.value(QString::fromLatin1(platform::urlKey)).toString(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && !url.isLocalFile()))
+        throw PlatformError("Only https and local addresses can be opened");
+    return platformAnswer(QDesktopServices::openUrl(url));
 }
 
 QFuture<QVariant> DesktopHost::print(const QVariantMap &args)

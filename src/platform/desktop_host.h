@@ -50,6 +50,7 @@ private:
     QFuture<QVariant> save(const QVariantMap &args) const;
     QFuture<QVariant> share(const QVariantMap &args) const;
     QFuture<QVariant> print(const QVariantMap &args);
+    QFuture<QVariant> openAddress(const QVariantMap &args) const;
 
     QString m_dataDirectoryOverride;
 };

@@ -30,6 +30,8 @@ inline constexpr char analyticsDirectory[] = "analyticsDirectory";
 inline constexpr char saveImage[] = "saveImage";
 inline constexpr char shareImage[] = "shareImage";
 inline constexpr char printImage[] = "printImage";
+// Opens an address (the privacy policy) in the system browser; answers true when it was opened.
+inline constexpr char openUrl[] = "openUrl";
 
 // Argument keys of the image calls.
 inline constexpr char bytesKey[] = "bytes"; // QByteArray, one PNG file
@@ -37,6 +39,7 @@ inline constexpr char titleKey[] = "title"; // QString
 inline constexpr char shareLabelKey[] = "shareLabel"; // QString
 inline constexpr char filenameKey[] = "filename"; // QString
 inline constexpr char anchorKey[] = "anchor"; // QVariantList of four doubles, optional
+inline constexpr char urlKey[] = "url"; // QString, the address to open
 
 } // namespace platform
 

@@ -48,7 +48,7 @@ TEST(StorageGateUi, FailureScreenRetriesUntilTheSavedStateOpens)
     ASSERT_TRUE(game.waitOpen());
     ASSERT_TRUE(game.waitUntilShown("appShell"));
     EXPECT_FALSE(game.shows("storageGate"));
-    EXPECT_EQ(game.item("libraryScreenTitle")->property("text").toString(), "Library");
+    EXPECT_EQ(game.item("libraryWordmark")->property("text").toString(), "CELLORA");
     EXPECT_EQ(game.host().callCount("dataDirectory"), 3);
 }
 
@@ -221,7 +221,7 @@ TEST(ShellUi, ArabicLaysTheShellOutRightToLeftAndSwitchesAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return x("tabLibrary") > x("tabGallery"); }));
     EXPECT_GT(x("tabLibrary"), x("tabDaily"));
     EXPECT_GT(x("tabDaily"), x("tabGallery"));
-    QQuickItem *title = game.item("libraryScreenTitle");
+    QQuickItem *title = game.item("libraryWordmark");
     EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
     QTest::qWait(400); // let the pill settle for the picture
     game.keepShot("shell-arabic");

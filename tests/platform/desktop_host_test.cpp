@@ -126,6 +126,16 @@ TEST_F(DesktopHostTest, ImagesThatAreNotPngAreRefusedAndNothingIsWritten)
     EXPECT_FALSE(QDir(picturesFolder()).exists() && !QDir(picturesFolder()).isEmpty());
 }
 
+TEST_F(DesktopHostTest, OpenUrlRefusesAnythingButHttpsAndLocalAddresses)
+{
+    for (const char *address : {"http://example.org/privacy", "javascript:alert(1)", "ftp://example.org/x",
+                                "mailto:someone@example.org", "not an address", ""}) {
+        SCOPED_TRACE(address);
+        EXPECT_THROW(await(m_host.invoke(platform::openUrl, {{platform::urlKey, QString(address)}})),
+                     PlatformError);
+    }
+}
+
 TEST_F(DesktopHostTest, UnknownMethodFails)
 {
     EXPECT_THROW(await(m_host.invoke(QStringLiteral("vibrate"))), PlatformError);
