@@ -38,6 +38,7 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
       m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics))
 {
+    m_host = options.host;
     // The player's language wins over the system's from the first frame on, and at once when
     // it changes.
     m_locale.setLanguage(m_settings->languageText());

@@ -76,11 +76,13 @@ public:
     CelloraAppState *appState() const { return m_appState.get(); }
     AppLocale *locale() const { return &m_locale; }
     Haptics &haptics() const { return *m_haptics; }
+    PlatformChannel *host() const { return m_host; }
 
 private:
     // Declared in dependency order: built top-down, destroyed bottom-up, the storage last.
     std::shared_ptr<AppStorage> m_storage;
     AppLocale &m_locale;
+    PlatformChannel *m_host = nullptr; // the native host: saving, sharing and printing images
     std::unique_ptr<Haptics> m_ownHaptics;
     Haptics *m_haptics;
     std::unique_ptr<CurrentDay> m_day;

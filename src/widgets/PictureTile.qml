@@ -1,0 +1,158 @@
+import QtQuick
+import Cellora
+
+// A catalogue picture as a tappable card: its thumbnail (in colour once finished), the animated
+// badge, stars or a progress ring, and its title and details below. One button for assistive
+// technology; a tap opens the picture's painting screen.
+Item {
+    id: tile
+
+    property AppScope scope
+    property string pictureId
+    property real tileWidth: 128
+
+    width: tileWidth
+    implicitWidth: tileWidth
+    implicitHeight: column.implicitHeight
+
+    PictureTileState {
+        id: tileState
+        scope: tile.scope
+        pictureId: tile.pictureId
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: tileState.accessibleName
+    Accessible.onPressAction: tileState.open()
+
+    Column {
+        id: column
+        width: tile.tileWidth
+        spacing: 6
+
+        Rectangle {
+            id: card
+            objectName: tile.objectName + "Card"
+            width: tile.tileWidth
+            height: tile.tileWidth
+            radius: 16
+            color: Theme.surface
+            clip: true
+
+            CatalogueThumbnail {
+                objectName: tile.objectName + "Thumbnail"
+                anchors.fill: parent
+                anchors.margins: 8
+                scope: tile.scope
+                pictureId: tile.pictureId
+                coloured: tileState.finished
+            }
+
+            Rectangle {
+                objectName: tile.objectName + "AnimatedBadge"
+                visible: tileState.animated
+                anchors { left: parent.left; top: parent.top; margins: 6 }
+                height: 22
+                width: badgeRow.implicitWidth + 12
+                radius: 11
+                color: Qt.rgba(0, 0, 0, 0.55)
+                Row {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Text {
+                        text: "\ue037" // play_arrow
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 14
+                        color: "white"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: tileState.animatedLabel
+                        font: Theme.bodySmall.font
+                        color: "white"
+                        maximumLineCount: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+
+            Pill {
+                objectName: tile.objectName + "StarsPill"
+                visible: tileState.finished
+                anchors { right: parent.right; bottom: parent.bottom; margins: 6 }
+                color: Qt.rgba(0, 0, 0, 0.55)
+                implicitHeight: 24
+                StarsRow {
+                    objectName: tile.objectName + "Stars"
+                    count: tileState.stars
+                    starSize: 14
+                    l10n: tile.scope ? tile.scope.locale.l10n : null
+                }
+            }
+
+            Item {
+                id: ring
+                objectName: tile.objectName + "Ring"
+                visible: tileState.inProgress && !tileState.finished
+                readonly property real fraction: tileState.fraction
+                width: 30
+                height: 30
+                anchors { right: parent.right; bottom: parent.bottom; margins: 6 }
+
+                Rectangle { anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.55) }
+                Canvas {
+                    id: arc
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    property real fraction: ring.fraction
+                    onFractionChanged: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        const r = width / 2 - 2
+                        ctx.reset()
+                        ctx.lineWidth = 3
+                        ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.2)
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
+                        ctx.stroke()
+                        ctx.strokeStyle = "#4ECDC4"
+                        ctx.lineCap = "round"
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * fraction)
+                        ctx.stroke()
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: tile.objectName + "Title"
+            width: tile.tileWidth
+            text: tileState.title
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font: Theme.titleMedium.font
+            color: Theme.text
+            Accessible.ignored: true
+        }
+        Text {
+            objectName: tile.objectName + "Details"
+            width: tile.tileWidth
+            text: tileState.details
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font: Theme.bodySmall.font
+            color: Theme.mutedText
+            Accessible.ignored: true
+        }
+    }
+
+    MouseArea {
+        objectName: tile.objectName + "Area"
+        anchors.fill: parent
+        onClicked: tileState.open()
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import Cellora
+
+// A fully rounded label or chip in the given colour (a faint white by default). Items put inside
+// it replace the text. With `tappable` it is a button, otherwise inert.
+Rectangle {
+    id: pill
+
+    property string text
+    property bool tappable: false
+    default property alias content: row.data
+    signal tapped()
+
+    color: Qt.rgba(1, 1, 1, 0.12)
+    radius: height / 2
+    implicitHeight: Math.max(tappable ? 48 : 28, row.implicitHeight + 10)
+    implicitWidth: Math.max(implicitHeight, row.implicitWidth + 24)
+
+    Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: text
+    Accessible.onPressAction: if (pill.tappable) pill.tapped()
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+
+        Text {
+            objectName: pill.objectName + "Text"
+            visible: pill.text !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            text: pill.text
+            font: Theme.labelLarge.font
+            color: Theme.text
+            Accessible.ignored: true
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: pill.tappable
+        onClicked: pill.tapped()
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Cellora
+
+// A short message at the bottom of the window that goes away by itself.
+Popup {
+    id: message
+
+    property string text
+
+    function show(text) {
+        message.text = text
+        open()
+        timer.restart()
+    }
+
+    parent: Overlay.overlay
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height - 24 : 0
+    width: parent ? Math.min(parent.width - 32, 480) : 320
+    closePolicy: Popup.NoAutoClose
+    padding: 14
+    background: Rectangle { radius: 12; color: Theme.messageBackground }
+    contentItem: Text {
+        objectName: "transientMessageText"
+        text: message.text
+        wrapMode: Text.Wrap
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.messageTextSize
+        color: Theme.messageText
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+    }
+
+    Timer {
+        id: timer
+        interval: 4000
+        onTriggered: message.close()
+    }
+}

@@ -1,0 +1,95 @@
+#include "widgets/picture_export_control.h"
+
+#include "app/app_scope.h"
+#include "platform/platform_channel.h"
+#include "render/picture_export.h"
+
+namespace cellora {
+
+PictureExporter::PictureExporter(QObject *parent) : QObject(parent) { }
+
+void PictureExporter::setScope(AppScope *scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    emit inputsChanged();
+    follow();
+}
+
+void PictureExporter::setPictureId(const QString &id)
+{
+    if (id == m_pictureId)
+        return;
+    m_pictureId = id;
+    emit inputsChanged();
+    follow();
+}
+
+void PictureExporter::setShare(bool share)
+{
+    if (share == m_share)
+        return;
+    m_share = share;
+    emit inputsChanged();
+}
+
+bool PictureExporter::ready() const
+{
+    return m_entry && m_entry->picture();
+}
+
+void PictureExporter::follow()
+{
+    if (m_entry)
+        disconnect(m_entry, nullptr, this, nullptr);
+    m_entry = m_scope && !m_pictureId.isEmpty() ? m_scope->pictures()->entry(m_pictureId) : nullptr;
+    if (m_entry)
+        connect(m_entry, &PictureEntry::changed, this, &PictureExporter::stateChanged);
+    emit stateChanged();
+}
+
+void PictureExporter::done(const QString &messageKey)
+{
+    m_busy = false;
+    emit stateChanged();
+    if (!messageKey.isEmpty() && m_scope)
+        emit message(m_scope->locale()->l10n()->text(messageKey));
+}
+
+void PictureExporter::run(const QVariant &anchor)
+{
+    if (m_busy || !ready() || !m_scope)
+        return;
+    const PicturePtr picture = m_entry->picture();
+    const L10n &l10n = *m_scope->locale()->l10n();
+    const QString title = l10n.picture(m_pictureId, QString::fromStdString(picture->title));
+    const QString shareLabel = l10n.text(QStringLiteral("picture_export.share"));
+    const Anchor box = anchorFrom(anchor);
+    const QString id = m_pictureId;
+    const bool share = m_share;
+    PlatformChannel *host = m_scope->host();
+    m_busy = true;
+    emit stateChanged();
+
+    static const QString failed = QStringLiteral("picture_export.could_not_export_this_picture_please_try_again");
+    // Continuations bound to this object are dropped when the control goes: nothing is shown
+    // for a control that is no longer on screen.
+    renderPicturePng(picture)
+        .then(this,
+              [this, host, title, shareLabel, id, box, share](const QByteArray &png) {
+                  const QVariantMap args = exportImageArgs(png, title, shareLabel, id, box);
+                  host->invoke(QLatin1String(share ? platform::shareImage : platform::saveImage), args)
+                      .then(this,
+                            [this, share](const QVariant &result) {
+                                // Only a true answer to a save is worth a word; a cancelled save
+                                // or any share says nothing.
+                                const bool saved = !share && result.typeId() == QMetaType::Bool && result.toBool();
+                                done(saved ? QStringLiteral("picture_export.picture_saved") : QString());
+                            })
+                      .onFailed(this, [this] { done(failed); });
+              })
+        .onFailed(this, [this] { done(failed); });
+}
+
+} // namespace cellora
