@@ -289,7 +289,21 @@ Rectangle {
                     objectName: "completeDailyBonus"
                     anchors.horizontalCenter: parent.horizontalCenter
                     color: "#FFC83D"
-                    text: "\u2605 " + screen.l10n.text("complete_screen.daily_picture_bonus_star_earned")
+                    Accessible.name: bonusText.text
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\ue838" // star
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 18
+                        color: "#2A1F00"
+                    }
+                    Text {
+                        id: bonusText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: screen.l10n.text("complete_screen.daily_picture_bonus_star_earned")
+                        font: Theme.labelLarge.font
+                        color: "#2A1F00"
+                    }
                 }
             }
 
@@ -310,6 +324,7 @@ Rectangle {
                         }
                         PictureExportButton {
                             objectName: "completeShare"
+                            share: true
                             width: (parent.width - parent.spacing) / 2
                             scope: screen.scope
                             pictureId: screen.pictureId

@@ -156,7 +156,21 @@ Rectangle {
                             objectName: "dailyBonusPill"
                             anchors { top: parent.top; right: parent.right; margins: 8 }
                             color: "#FFD93D"
-                            text: "\u2605 " + screen.l10n.text("daily_screen.1_bonus")
+                            Accessible.name: bonusText.text
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "\ue838" // star
+                                font.family: Theme.iconFamily
+                                font.pixelSize: 16
+                                color: "#2A1F00"
+                            }
+                            Text {
+                                id: bonusText
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: screen.l10n.text("daily_screen.1_bonus")
+                                font: Theme.labelLarge.font
+                                color: "#2A1F00"
+                            }
                         }
                     }
 
@@ -175,6 +189,7 @@ Rectangle {
                         }
                         StarsRow {
                             id: stars
+                            l10n: screen.l10n
                             objectName: "dailyStars"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: daily.doneToday

@@ -212,6 +212,7 @@ Rectangle {
                             Row {
                                 spacing: 8
                                 StarsRow {
+                                    l10n: screen.l10n
                                     anchors.verticalCenter: parent.verticalCenter
                                     count: tile.modelData.bestStars
                                     starSize: 16
@@ -246,7 +247,8 @@ Rectangle {
         id: sheet
         objectName: "gallerySheet"
         readonly property var picture: gallery.sheetId !== "" ? screen.scope.pictures.entry(gallery.sheetId) : null
-        parent: Overlay.overlay
+        // Over the whole window, the tab bar included.
+        parent: screen.Window.contentItem
         modal: true
         width: Math.min(600, screen.width)
         x: (parent.width - width) / 2
@@ -254,8 +256,6 @@ Rectangle {
         height: Math.min(sheetColumn.implicitHeight + 48, parent.height - screen.topInset - 24)
         padding: 0
         onClosed: gallery.sheetId = ""
-        LayoutMirroring.enabled: screen.l10n.rtl
-        LayoutMirroring.childrenInherit: true
 
         background: Rectangle {
             color: Theme.bar
@@ -268,6 +268,9 @@ Rectangle {
         }
 
         contentItem: Flickable {
+            // The sheet lives in the window's overlay, outside the screen's mirroring.
+            LayoutMirroring.enabled: screen.l10n.rtl
+            LayoutMirroring.childrenInherit: true
             contentHeight: sheetColumn.implicitHeight + 48
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -303,6 +306,7 @@ Rectangle {
                     }
                     StarsRow {
                         id: sheetStars
+                        l10n: screen.l10n
                         anchors.verticalCenter: parent.verticalCenter
                         count: gallery.sheetStars
                         starSize: 24
@@ -367,6 +371,7 @@ Rectangle {
                     }
                     PictureExportButton {
                         objectName: "galleryShare"
+                        share: true
                         width: (parent.width - parent.spacing) / 2
                         scope: screen.scope
                         pictureId: gallery.sheetId

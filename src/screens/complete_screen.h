@@ -3,6 +3,7 @@
 // beside it lays them out and runs the 3.2 s animation that sets `progress`.
 #pragma once
 
+#include "canvas/effects_painter.h"
 #include "canvas/frame_ticker.h"
 #include "game/effects_controller.h"
 #include "screens/reward_rules.h"
@@ -19,7 +20,6 @@
 namespace cellora {
 
 class AppScope;
-class EffectsPainter;
 class SpritesProvider;
 
 class CompleteScreenModel : public QObject
@@ -27,7 +27,6 @@ class CompleteScreenModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("app/app_scope.h")
-    Q_MOC_INCLUDE("canvas/effects_painter.h")
     Q_PROPERTY(cellora::AppScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(QString pictureId READ pictureId WRITE setPictureId NOTIFY pictureIdChanged)
     // The timeline's value, 0 to 1; the screen's animation moves it over 3.2 s.
