@@ -26,6 +26,7 @@ Item {
     }
 
     BusyIndicator {
+        id: spinner
         objectName: thumbnail.objectName + "Spinner"
         anchors.centerIn: parent
         visible: image.status === ThumbnailImage.Loading && !image.hasImage
@@ -46,7 +47,7 @@ Item {
                 x: 7; y: -2
             }
             RotationAnimation on rotation {
-                running: parent.visible
+                running: spinner.visible
                 from: 0; to: 360; duration: 900
                 loops: Animation.Infinite
             }

@@ -12,7 +12,8 @@ Item {
     property bool active: true
     signal tapped()
 
-    implicitWidth: Math.max(54, content.implicitWidth + 48)
+    implicitWidth: Math.max(54, (iconText.visible ? iconText.implicitWidth + content.spacing : 0)
+                                + labelText.implicitWidth + 48)
     implicitHeight: Math.max(54, content.implicitHeight + 24)
     opacity: active ? 1 : 0.5
     activeFocusOnTab: active
@@ -28,17 +29,23 @@ Item {
         objectName: button.objectName + "Background"
         anchors.fill: parent
         radius: 20
-        gradient: button.secondary ? null : primary
-        color: button.secondary ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-        border.width: button.secondary ? 1.5 : (button.activeFocus ? 2 : 0)
-        border.color: button.secondary ? Qt.rgba(1, 1, 1, 0.2) : Theme.text
+        color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1.5
+        border.color: Qt.rgba(1, 1, 1, 0.2)
         opacity: area.pressed ? 0.8 : 1
 
-        Gradient {
-            id: primary
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#FF6B6B" }
-            GradientStop { position: 1; color: "#FF8E53" }
+        Rectangle {
+            objectName: button.objectName + "Gradient"
+            anchors.fill: parent
+            visible: !button.secondary
+            radius: parent.radius
+            border.width: button.activeFocus ? 2 : 0
+            border.color: Theme.text
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#FF6B6B" }
+                GradientStop { position: 1; color: "#FF8E53" }
+            }
         }
     }
 

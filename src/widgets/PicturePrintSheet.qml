@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Cellora
 
 // The print options sheet: a modal bottom sheet in which the player picks an empty or numbered
@@ -16,7 +17,7 @@ Popup {
 
     function t(key) { return l10n ? l10n.text(key) : "" }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     closePolicy: options.busy ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     width: parent ? Math.min(parent.width, 640) : 640
@@ -27,6 +28,8 @@ Popup {
     bottomPadding: 16
     leftPadding: 20
     rightPadding: 20
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
 
     onAboutToShow: options.open()
     onClosed: options.close()

@@ -82,15 +82,18 @@ Row {
                 onFinished: slot.rolling = false
             }
 
+            function rollIfChanged() {
+                if (digits.rolling[slot.index]) {
+                    slot.leaving = digits.previous[slot.index]
+                    slot.rolling = true
+                    roll.restart()
+                }
+            }
+            // A change of length makes the slots anew: each starts its own roll.
+            Component.onCompleted: rollIfChanged()
             Connections {
                 target: digits
-                function onRolled() {
-                    if (digits.rolling[slot.index]) {
-                        slot.leaving = digits.previous[slot.index]
-                        slot.rolling = true
-                        roll.restart()
-                    }
-                }
+                function onRolled() { slot.rollIfChanged() }
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Cellora
 
 // A short message at the bottom of the window that goes away by itself.
@@ -14,7 +15,7 @@ Popup {
         timer.restart()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height - 24 : 0
     width: parent ? Math.min(parent.width - 32, 480) : 320

@@ -40,6 +40,11 @@ RollingDigits::RollingDigits(QObject *parent) : QObject(parent)
     reformat();
 }
 
+void RollingDigits::componentComplete()
+{
+    m_complete = true;
+}
+
 void RollingDigits::setValue(int value)
 {
     if (value == m_value)
@@ -69,7 +74,7 @@ void RollingDigits::reformat()
     m_rolling.clear();
     for (qsizetype i = 0; i < next.size(); ++i) {
         m_previous.append(i < m_characters.size() ? m_characters[i] : QString());
-        m_rolling.append(changes[i] == SlotChange::Roll);
+        m_rolling.append(m_complete && changes[i] == SlotChange::Roll);
     }
     m_characters = next;
     emit rolled();

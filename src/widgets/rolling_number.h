@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
@@ -26,9 +27,10 @@ QList<SlotChange> rollSlots(const QStringList &before, const QStringList &after)
 // One string per character, as the number is shown (the number's own digits and separators).
 QStringList numberSlots(const QString &formatted);
 
-class RollingDigits : public QObject
+class RollingDigits : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(cellora::L10n *l10n READ l10n WRITE setL10n NOTIFY valueChanged)
@@ -49,6 +51,10 @@ public:
     QStringList previous() const { return m_previous; }
     QVariantList rolling() const { return m_rolling; }
 
+    void classBegin() override { }
+    // The value a number is created with shows at once; only later changes roll.
+    void componentComplete() override;
+
 signals:
     void valueChanged();
     void rolled();
@@ -57,6 +63,7 @@ private:
     void reformat();
 
     int m_value = 0;
+    bool m_complete = false;
     QPointer<L10n> m_l10n;
     QStringList m_characters;
     QStringList m_previous;

@@ -9,7 +9,7 @@ Rectangle {
     readonly property L10n l10n: scope.locale.l10n
 
     width: 1280
-    height: 900
+    height: 1000
     color: Theme.background
 
     Flow {
@@ -49,6 +49,7 @@ Rectangle {
             spacing: 12
             PictureTile { objectName: "galleryTileFinished"; scope: gallery.scope; pictureId: "cactus-12" }
             PictureTile { objectName: "galleryTileProgress"; scope: gallery.scope; pictureId: "cat-02" }
+            PictureTile { scope: gallery.scope; pictureId: "robot-07"; tileWidth: 160 }
             PictureTile { scope: gallery.scope; pictureId: "p20261023-010" }
             PictureTile { scope: gallery.scope; pictureId: "p20261023-005" }
             CatalogueThumbnail { width: 128; height: 128; scope: gallery.scope; pictureId: "robot-07" }
@@ -60,14 +61,14 @@ Rectangle {
             spacing: 10
             Row {
                 spacing: 10
-                PictureView { width: 160; height: 160; scope: gallery.scope; pictureId: "robot-07" }
-                PictureView { width: 160; height: 160; scope: gallery.scope; pictureId: "robot-07"; reveal: 0 }
-                PictureView { width: 160; height: 160; scope: gallery.scope; pictureId: "robot-07"; reveal: 0.5 }
+                PictureView { width: 200; height: 200; scope: gallery.scope; pictureId: "chick-01" }
+                PictureView { width: 200; height: 200; scope: gallery.scope; pictureId: "chick-01"; reveal: 0 }
+                PictureView { width: 200; height: 200; scope: gallery.scope; pictureId: "chick-01"; reveal: 0.5 }
             }
             Row {
                 spacing: 10
-                LoadProblem { width: 250; height: 330; l10n: gallery.l10n; message: "The pictures could not load." }
-                LoadProblem { width: 250; height: 330; l10n: gallery.l10n; message: "With a way back"; retryLabel: "Retry"; showBack: true }
+                LoadProblem { width: 300; height: 380; l10n: gallery.l10n; message: "The pictures could not load." }
+                LoadProblem { width: 300; height: 380; l10n: gallery.l10n; message: "With a way back"; retryLabel: "Retry"; showBack: true }
             }
         }
     }

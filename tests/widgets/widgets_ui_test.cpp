@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -37,6 +38,14 @@ void copyBuiltInContent(const QString &to)
         QDir().mkpath(QFileInfo(target).path());
         ASSERT_TRUE(QFile::copy(from, target)) << from.toStdString();
     }
+}
+
+// A text without the invisible marks that keep inserted values in their own direction.
+std::string plain(const QString &text)
+{
+    QString out = text;
+    out.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+    return out.toStdString();
 }
 
 // The game's window with the elements placed over it, the scope given to each.
@@ -64,15 +73,20 @@ public:
     QQuickItem *place(const QString &qml, QSizeF size = {400, 400})
     {
         QQmlEngine *engine = qmlEngine(m_game.window());
-        engine->addImportPath(QStringLiteral("qrc:/"));
         auto component = std::make_unique<QQmlComponent>(engine);
-        component->setData(("import QtQuick\nimport Cellora\n" + qml).toUtf8(), QUrl("qrc:/widget_test.qml"));
+        // Placed beside the module's own files, it sees their QML types as the screens do.
+        component->setData(("import QtQuick\nimport Cellora\n" + qml).toUtf8(), QUrl("qrc:/Cellora/widget_test.qml"));
         return create(std::move(component), size);
     }
     QQuickItem *placeFile(const QString &path, QSizeF size)
     {
-        qmlEngine(m_game.window())->addImportPath(QStringLiteral("qrc:/"));
-        auto component = std::make_unique<QQmlComponent>(qmlEngine(m_game.window()), QUrl::fromLocalFile(path));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << path.toStdString();
+            return nullptr;
+        }
+        auto component = std::make_unique<QQmlComponent>(qmlEngine(m_game.window()));
+        component->setData(file.readAll(), QUrl("qrc:/Cellora/" + QFileInfo(path).fileName()));
         return create(std::move(component), size);
     }
     QQuickItem *item(const QString &name) const { return m_game.item(name); }
@@ -87,20 +101,20 @@ public:
 private:
     QQuickItem *create(std::unique_ptr<QQmlComponent> component, QSizeF size)
     {
-        // A file outside the module finds its QML types through the module's folder in the resources.
-        component->engine()->addImportPath(QStringLiteral("qrc:/"));
         if (component->isError()) {
-            ADD_FAILURE() << component->errorString().toStdString();
+            for (const QQmlError &error : component->errors())
+                ADD_FAILURE() << error.toString().toStdString();
             return nullptr;
         }
-        QObject *object = component->createWithInitialProperties({}, qmlContext(m_game.window()->contentItem()));
+        QObject *object = component->beginCreate(qmlContext(m_game.window()->contentItem()));
+        if (object && object->metaObject()->indexOfProperty("scope") >= 0)
+            object->setProperty("scope", QVariant::fromValue(scope()));
+        component->completeCreate();
         if (!object) {
             ADD_FAILURE() << component->errorString().toStdString();
             return nullptr;
         }
         auto *item = qobject_cast<QQuickItem *>(object);
-        if (object->metaObject()->indexOfProperty("scope") >= 0)
-            object->setProperty("scope", QVariant::fromValue(scope()));
         item->setParentItem(m_game.window()->contentItem());
         item->setZ(1000);
         item->setSize(size);
@@ -114,22 +128,31 @@ private:
     std::vector<std::unique_ptr<QQuickItem>> m_items;
 };
 
-TEST(WidgetGalleryUi, DISABLED_Probe)
+// A record of `id` with `cellsDone` of its cells done; finished `times` times with `stars`.
+PictureProgress progressOf(const AppScope &scope, const QString &id, double done, int times = 0, int stars = 0)
 {
-    Widgets widgets;
-    ASSERT_TRUE(widgets.ready());
-    for (const char *name : {"BigButton", "StarsRow", "Pill", "RollingNumber", "LoadProblem", "PictureTile", "TransientMessage", "PictureExportButton", "PicturePrintButton", "PicturePrintSheet", "CatalogueThumbnail"}) {
-        QQmlComponent c(qmlEngine(widgets.window()), QUrl(QString("qrc:/Cellora/") + name + ".qml"));
-        std::cerr << name << ": " << c.errorString().toStdString() << "\n";
-    }
+    const PictureMeta *meta = scope.catalogue()->value()->find(id.toStdString());
+    PictureProgress p;
+    p.cellCount = meta->cells;
+    p.cellsDone = static_cast<std::int64_t>(done * double(meta->cells));
+    p.painted.assign(static_cast<std::size_t>(meta->cells), 0);
+    for (std::int64_t i = 0; i < p.cellsDone; ++i)
+        p.painted[static_cast<std::size_t>(i)] = 1;
+    p.wrong.assign(static_cast<std::size_t>(meta->cells), 255);
+    p.timesFinished = times;
+    p.bestStars = stars;
+    p.elapsedMs = 1000;
+    return p;
 }
 
 TEST(WidgetGalleryUi, ShowsEveryElement)
 {
     Widgets widgets;
     ASSERT_TRUE(widgets.ready());
-    widgets.window()->resize(1280, 900);
-    QQuickItem *gallery = widgets.placeFile(CELLORA_WIDGET_GALLERY, {1280, 900});
+    widgets.scope()->progress()->save("cactus-12", progressOf(*widgets.scope(), "cactus-12", 0.5, 1, 2));
+    widgets.scope()->progress()->save("cat-02", progressOf(*widgets.scope(), "cat-02", 0.4));
+    widgets.window()->resize(1280, 1000);
+    QQuickItem *gallery = widgets.placeFile(CELLORA_WIDGET_GALLERY, {1280, 1000});
     ASSERT_TRUE(gallery);
     ASSERT_TRUE(widgets.shows("galleryPrimary"));
     QTest::qWait(1500); // thumbnails and pictures load
@@ -149,7 +172,7 @@ TEST(CatalogueThumbnailUi, AFailedLoadShowsRetryAndRecovers)
     widgets.place(R"(CatalogueThumbnail { objectName: "thumb"; pictureId: "cat-02" })", {128, 128});
     ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.shows("thumbRetry"); }, 5000));
     EXPECT_FALSE(widgets.shows("thumbSpinner"));
-    EXPECT_EQ(widgets.item("thumb")->property("retryLabel").toString(), "Try loading Cat again");
+    EXPECT_EQ(widgets.item("thumb")->property("retryLabel").toString().toStdString(), "Try loading \u2068Sleepy Cat\u2069 again");
     auto *image = qobject_cast<ThumbnailImage *>(widgets.item("thumbImage"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->loadsStarted(), 1);
@@ -167,6 +190,279 @@ TEST(CatalogueThumbnailUi, AFailedLoadShowsRetryAndRecovers)
     ASSERT_TRUE(QTest::qWaitFor([&] { return image->loadsStarted() == 3 && image->status() == ThumbnailImage::Status::Ready; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(image->loadsStarted(), 3);
+}
+
+TEST(PictureTileUi, ShowsItsPicturesSavedProgressAndOpensIt)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.ready());
+    AppScope &scope = *widgets.scope();
+    widgets.place(R"(Column { PictureTile { objectName: "easy"; scope: parent.scope; pictureId: "cactus-12" }
+                              PictureTile { objectName: "big"; scope: parent.scope; pictureId: "p20261023-005" }
+                              property AppScope scope })");
+    ASSERT_TRUE(widgets.shows("easyCard"));
+    EXPECT_EQ(widgets.text("easyTitle").toStdString(), "Cactus");
+    EXPECT_EQ(plain(widgets.text("easyDetails")), "32 × 32 · Easy");
+    // No difficulty tag: the size and the plural of the colours.
+    EXPECT_EQ(plain(widgets.text("bigDetails")), "56 × 56 · 12 colours");
+    EXPECT_FALSE(widgets.shows("easyRing"));
+    EXPECT_FALSE(widgets.shows("easyStarsPill"));
+    EXPECT_FALSE(widgets.item("easyThumbnail")->property("coloured").toBool());
+
+    // A spent bucket alone: the ring at 0.
+    PictureProgress started = progressOf(scope, "cactus-12", 0);
+    started.elapsedMs = 0;
+    started.bucketsLeft = 2;
+    scope.progress()->save("cactus-12", started);
+    ASSERT_TRUE(widgets.shows("easyRing"));
+    EXPECT_DOUBLE_EQ(widgets.item("easyRing")->property("fraction").toDouble(), 0);
+    EXPECT_FALSE(widgets.shows("bigRing")) << "a tile follows only its own picture";
+
+    // Finished twice, now half repainted: the stars, no ring, the coloured thumbnail.
+    scope.progress()->recordFinish("cactus-12", progressOf(scope, "cactus-12", 1.0), false, 2, "2026-12-15");
+    scope.progress()->recordFinish("cactus-12", progressOf(scope, "cactus-12", 1.0), false, 1, "2026-12-15");
+    scope.progress()->save("cactus-12", progressOf(scope, "cactus-12", 0.5));
+    ASSERT_EQ(scope.progress()->state().of("cactus-12")->timesFinished, 2);
+    ASSERT_TRUE(widgets.shows("easyStarsPill"));
+    EXPECT_FALSE(widgets.shows("easyRing"));
+    EXPECT_EQ(widgets.item("easyStars")->property("count").toInt(), 2);
+    EXPECT_TRUE(widgets.item("easyThumbnail")->property("coloured").toBool());
+
+    widgets.click("easyCard");
+    EXPECT_EQ(scope.router()->location().toStdString(), "/paint/cactus-12");
+}
+
+TEST(ElementsUi, StarsButtonsProblemsAndRollingNumbers)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.ready());
+    QQuickItem *root = widgets.place(R"(Column {
+        property AppScope scope
+        property int taps: 0
+        property int retries: 0
+        property int backs: 0
+        StarsRow { objectName: "none"; count: 0; l10n: parent.scope.locale.l10n }
+        StarsRow { objectName: "one"; count: 1; l10n: parent.scope.locale.l10n }
+        BigButton { objectName: "off"; label: "Off"; active: false; onTapped: parent.taps++ }
+        BigButton { objectName: "on"; label: "On"; onTapped: parent.taps++ }
+        LoadProblem { objectName: "plain"; width: 300; height: 300; l10n: parent.scope.locale.l10n; message: "No"
+                      onRetry: parent.retries++ }
+        LoadProblem { objectName: "back"; width: 300; height: 300; l10n: parent.scope.locale.l10n; message: "No"
+                      retryLabel: "Reload"; showBack: true; onBack: parent.backs++ }
+        RollingNumber { objectName: "number"; value: 999; l10n: parent.scope.locale.l10n }
+    })", {400, 1200});
+    ASSERT_TRUE(root);
+
+    for (int star = 0; star < 3; ++star)
+        EXPECT_EQ(widgets.item(QString("noneStar%1").arg(star))->property("color").value<QColor>(), QColor(0xFF3F3450));
+    EXPECT_EQ(widgets.item("oneStar0")->property("color").value<QColor>(), QColor(0xFFFFC83D));
+    EXPECT_EQ(widgets.item("oneStar1")->property("color").value<QColor>(), QColor(0xFF3F3450));
+
+    widgets.click("off");
+    EXPECT_EQ(root->property("taps").toInt(), 0);
+    EXPECT_DOUBLE_EQ(widgets.item("off")->opacity(), 0.5);
+    EXPECT_GE(widgets.item("on")->height(), 54);
+    widgets.click("on");
+    EXPECT_EQ(root->property("taps").toInt(), 1);
+
+    EXPECT_FALSE(widgets.shows("plainBack"));
+    EXPECT_EQ(widgets.item("plainRetryLabel")->property("text").toString().toStdString(), "Try again");
+    EXPECT_EQ(widgets.text("plainReassurance").toStdString(), "Please try again. Your paintings are kept on this device.");
+    widgets.click("plainRetry");
+    EXPECT_EQ(root->property("retries").toInt(), 1);
+    EXPECT_TRUE(widgets.shows("backBack"));
+    EXPECT_EQ(widgets.text("backBack").toStdString(), "Back to Library");
+    EXPECT_EQ(widgets.item("backRetryLabel")->property("text").toString().toStdString(), "Reload");
+    widgets.click("backBack");
+    EXPECT_EQ(root->property("backs").toInt(), 1);
+
+    // 999 to 1,000: the three old slots roll, the two new ones just appear; 1,204 to 1,205:
+    // only the last.
+    QQuickItem *number = widgets.item("number");
+    auto rolling = [&](int count) {
+        std::string flags;
+        for (int i = 0; i < count; ++i)
+            flags += widgets.item(QString("numberSlot%1").arg(i))->property("rolling").toBool() ? 'R' : '.';
+        return flags;
+    };
+    number->setProperty("value", 1000);
+    EXPECT_EQ(widgets.text("numberSlot3Text").toStdString(), "0");
+    EXPECT_EQ(rolling(5), "RRR..");
+    QTest::qWait(400);
+    EXPECT_EQ(rolling(5), ".....") << "the roll takes 320 ms";
+    number->setProperty("value", 1204);
+    QTest::qWait(400);
+    number->setProperty("value", 1205);
+    EXPECT_EQ(rolling(5), "....R");
+    EXPECT_EQ(widgets.text("numberSlot1Text").toStdString(), ",");
+}
+
+TEST(PictureViewUi, AnimatedPictureAdvancesFramesAtItsRate)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.ready());
+    widgets.place(R"(Row { property AppScope scope
+        PictureView { objectName: "moving"; width: 200; height: 200; scope: parent.scope; pictureId: "p20261023-010" }
+        PictureView { objectName: "still"; width: 200; height: 200; scope: parent.scope; pictureId: "cat-02" } })");
+    auto *moving = qobject_cast<PictureView *>(widgets.item("moving"));
+    auto *still = qobject_cast<PictureView *>(widgets.item("still"));
+    ASSERT_TRUE(moving && still);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moving->loaded() && still->loaded(); }, 5000));
+    EXPECT_FALSE(still->ticking()) << "a still picture never ticks";
+    EXPECT_TRUE(moving->ticking());
+
+    // 4 frames at 8 fps, stepped by hand one display frame of 1/64 s at a time.
+    ManualTickerSource ticks;
+    moving->setTickerSource(&ticks);
+    std::vector<int> frames;
+    for (int step = 0; step <= 64; ++step) {
+        if (step > 0)
+            ticks.frame(1.0 / 64);
+        frames.push_back(moving->frame());
+    }
+    // 125 ms is 8 display frames.
+    for (int step = 0; step <= 64; ++step)
+        EXPECT_EQ(frames[static_cast<std::size_t>(step)], (step / 8) % 4) << "at " << step * 1000 / 64 << " ms";
+    moving->setTickerSource(nullptr);
+}
+
+TEST(PictureExportUi, SaveAndShareGoThroughTheHostAndSayWhatHappened)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.ready());
+    FakeHost &host = widgets.game().host();
+    widgets.place(R"(Column { property AppScope scope
+        PictureExportButton { objectName: "save"; width: 200; scope: parent.scope; pictureId: "cat-02" }
+        PictureExportButton { objectName: "share"; width: 200; scope: parent.scope; pictureId: "cat-02"; share: true } })");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.item("save")->property("active").toBool(); }, 5000));
+    EXPECT_EQ(widgets.item("saveLabel")->property("text").toString().toStdString(), "Save picture");
+    EXPECT_EQ(widgets.item("shareLabel")->property("text").toString().toStdString(), "Share");
+
+    host.answer("saveImage", true);
+    host.hold(true);
+    widgets.click("save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.callCount("saveImage") == 1; }, 5000));
+    EXPECT_EQ(widgets.item("saveLabel")->property("text").toString().toStdString(), "Opening…");
+    EXPECT_FALSE(widgets.item("save")->property("active").toBool());
+    host.hold(false);
+    host.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.shows("transientMessageText"); }, 5000));
+    EXPECT_EQ(widgets.text("transientMessageText").toStdString(), "Picture saved.");
+    EXPECT_TRUE(widgets.item("save")->property("active").toBool());
+
+    const QVariantMap args = host.calls().constLast().args;
+    EXPECT_EQ(args.value("filename").toString().toStdString(), "Cellora-cat-02.png");
+    EXPECT_EQ(args.value("title").toString().toStdString(), "Sleepy Cat");
+    EXPECT_EQ(args.value("shareLabel").toString().toStdString(), "Share");
+    EXPECT_EQ(args.value("anchor").toList().size(), 4);
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(args.value("bytes").toByteArray(), "PNG"));
+    EXPECT_EQ(png.size(), QSize(1000, 1000)); // 40 x 40 cells of 25 pixels
+
+    // A false answer says nothing; a failing host says the export failed; sharing says nothing.
+    QQuickItem *message = widgets.item("saveMessage");
+    QMetaObject::invokeMethod(message, "close");
+    QTest::qWait(300);
+    host.answer("saveImage", false);
+    widgets.click("save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.callCount("saveImage") == 2 && widgets.item("save")->property("active").toBool(); }, 5000))
+        << host.callCount("saveImage") << " calls";
+    QTest::qWait(200);
+    EXPECT_FALSE(message->property("visible").toBool());
+
+    host.fail("saveImage");
+    widgets.click("save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(message->property("text").toString().toStdString(), "Could not export this picture. Please try again.");
+
+    host.answer("shareImage", true);
+    widgets.click("share");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.callCount("shareImage") == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_FALSE(widgets.item("shareMessage")->property("visible").toBool());
+}
+
+TEST(PicturePrintSheetUi, PreviewsEveryModeAndStaysUsableWhenPrintingFails)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.ready());
+    widgets.window()->resize(700, 1000);
+    FakeHost &host = widgets.game().host();
+    widgets.place(R"(PicturePrintButton { objectName: "print"; width: 200; pictureId: "cat-02" })", {200, 54});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.item("print")->property("active").toBool(); }, 5000));
+    widgets.click("print");
+    ASSERT_TRUE(widgets.game().waitUntilShown("printSheetTitle"));
+    EXPECT_TRUE(widgets.shows("printChipColour")) << "the print button offers the finished picture";
+    EXPECT_EQ(widgets.text("printSheetTitle").toStdString(), "Print picture");
+
+    // Each mode's page appears, starting with the numbered one.
+    for (const char *chip : {"", "printChipEmpty", "printChipColour", "printChipNumbered"}) {
+        if (*chip)
+            widgets.click(chip);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.shows("printPreview"); }, 10000)) << chip;
+        EXPECT_FALSE(widgets.shows("printPreviewSpinner"));
+        EXPECT_TRUE(widgets.item("printPreview")->property("hasImage").toBool());
+    }
+    widgets.game().keepShot("print-sheet");
+
+    // The host fails: the sheet says so and stays usable.
+    host.fail("printImage", "no printer");
+    widgets.click("printSend");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.shows("printError"); }, 5000));
+    EXPECT_EQ(widgets.text("printError").toStdString(), "Printing is unavailable. Please try again.");
+    EXPECT_TRUE(widgets.item("printSend")->property("active").toBool());
+    EXPECT_TRUE(widgets.item("printCancel")->isEnabled());
+    widgets.game().keepShot("print-sheet-error");
+    const QVariantMap failed = host.calls().constLast().args;
+    EXPECT_EQ(failed.value("filename").toString().toStdString(), "Cellora-cat-02-numbered.png");
+    EXPECT_EQ(failed.value("title").toString().toStdString(), "Sleepy Cat");
+    EXPECT_EQ(failed.value("anchor").toList().size(), 4);
+    EXPECT_FALSE(failed.contains("shareLabel"));
+
+    // Next time the host answers: the error goes and the empty page is what is sent.
+    host.answer("printImage", true);
+    widgets.click("printChipEmpty");
+    EXPECT_FALSE(widgets.shows("printError")) << "a mode change clears the error";
+    host.hold(true);
+    widgets.click("printSend");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.callCount("printImage") == 2; }, 10000));
+    EXPECT_FALSE(widgets.item("printSend")->property("active").toBool());
+    EXPECT_FALSE(widgets.item("printCancel")->isEnabled());
+    host.hold(false);
+    host.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widgets.item("printSend")->property("active").toBool(); }, 5000));
+    EXPECT_FALSE(widgets.shows("printError"));
+    EXPECT_EQ(host.calls().constLast().args.value("filename").toString().toStdString(), "Cellora-cat-02-empty.png");
+    QImage page;
+    ASSERT_TRUE(page.loadFromData(host.calls().constLast().args.value("bytes").toByteArray(), "PNG"));
+    const PrintableLayout layout = PrintableLayout::make(40, 40, 8, PicturePrintMode::empty);
+    EXPECT_EQ(page.size(), QSize(layout.width, layout.height));
+    EXPECT_TRUE(widgets.shows("printSheetTitle")) << "the sheet stays open after printing";
+}
+
+TEST(PicturePrintSheetUi, ClosingWhilePrintWaitsForThePageSendsNothing)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.ready());
+    widgets.place(R"(Item { id: host; objectName: "sheetHost"; property AppScope scope
+        PictureExporter { id: loaded; scope: host.scope; pictureId: "cat-02" }
+        property bool ready: loaded.ready
+        PicturePrintSheet { objectName: "sheet"; scope: host.scope; pictureId: "cat-02"; finished: false } })");
+    QObject *sheet = widgets.item("sheetHost")->findChild<QObject *>("sheet");
+    ASSERT_TRUE(sheet);
+    auto *options = sheet->property("options").value<PrintOptions *>();
+    ASSERT_TRUE(options);
+    QQuickItem *root = widgets.item("sheetHost");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("ready").toBool(); }, 5000)); // the picture loads
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(widgets.game().waitUntilShown("printSheetTitle"));
+    EXPECT_FALSE(widgets.shows("printChipColour")) << "an unfinished picture is not offered in colour";
+    // The page still renders when print is pressed: closing now must send nothing.
+    options->print(QVariant());
+    EXPECT_TRUE(options->busy());
+    QMetaObject::invokeMethod(sheet, "close");
+    QTest::qWait(1500);
+    EXPECT_EQ(widgets.game().host().callCount("printImage"), 0);
 }
 
 } // namespace
