@@ -164,7 +164,7 @@ void CompletedArtworkArchive::reconcileFrom(std::shared_ptr<ReconcileRun> run)
     const QString id = run->ids.at(run->next++);
     // One id's failure is recorded and never ends the run: the others still get their image.
     auto failed = [this, run, id] {
-        if (!m_closed && !(m_failure && m_failure->pictureId == id))
+        if (!m_closed)
             recordFailure(id);
         reconcileFrom(run);
     };
@@ -189,11 +189,14 @@ void CompletedArtworkArchive::reconcileFrom(std::shared_ptr<ReconcileRun> run)
             const auto picture = resultOf(loaded, &loadError);
             if (!picture)
                 return failed();
-            whenFinished(save(*picture, id), this, [this, run, failed](QFuture<void> saved) {
+            const quint64 failuresBefore = m_failures;
+            whenFinished(save(*picture, id), this, [this, run, failed, failuresBefore](QFuture<void> saved) {
                 try {
                     saved.waitForFinished();
                 } catch (...) {
-                    return failed();
+                    // A failed write is recorded by the save itself; a refused one is not.
+                    if (m_failures == failuresBefore)
+                        return failed();
                 }
                 reconcileFrom(run);
             });
