@@ -128,6 +128,12 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 18
 
+            ArtworkArchiveNotice {
+                objectName: "completeArchiveNotice"
+                width: parent.width
+                scope: screen.scope
+            }
+
             Appear {
                 timeline: rules
                 start: 0

@@ -74,6 +74,12 @@ Rectangle {
             width: screen.width - 40
             spacing: 16
 
+            ArtworkArchiveNotice {
+                objectName: "galleryArchiveNotice"
+                width: parent.width
+                scope: screen.scope
+            }
+
             Text {
                 objectName: "galleryScreenTitle"
                 width: parent.width

@@ -6,6 +6,7 @@ cellora_ui_add(
         ${CMAKE_CURRENT_LIST_DIR}/CompleteScreen.qml
         ${CMAKE_CURRENT_LIST_DIR}/DailyScreen.qml
         ${CMAKE_CURRENT_LIST_DIR}/GalleryScreen.qml
+        ${CMAKE_CURRENT_LIST_DIR}/ArtworkArchiveNotice.qml
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/scope_holders.h ${CMAKE_CURRENT_LIST_DIR}/scope_holders.cpp
         ${CMAKE_CURRENT_LIST_DIR}/complete_screen.h ${CMAKE_CURRENT_LIST_DIR}/complete_screen.cpp

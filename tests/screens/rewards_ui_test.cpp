@@ -245,6 +245,7 @@ TEST(DailyScreenUi, TodaysPictureItsButtonAndTheStreakOverTwoDays)
     EXPECT_TRUE(game.window.shows("dailyStars"));
     EXPECT_EQ(game.window.item("dailyStars")->property("count").toInt(), 2);
     EXPECT_EQ(game.text("dailyExplanation"), "Done for today. Come back tomorrow to keep the streak going.");
+    QTest::qWait(500); // the thumbnail, for the picture
     game.window.keepShot("daily-english");
 
     // The card opens the finished picture as it is; the button starts a fresh run first.
@@ -313,6 +314,34 @@ TEST(GalleryScreenUi, OpenLibraryOnTheEmptyGallerySwitchesTabs)
     ASSERT_TRUE(game.window.waitUntilShown("galleryOpenLibrary"));
     game.press("galleryOpenLibrary");
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.scope().router()->location() == "/library"; }));
+}
+
+TEST(GalleryScreenUi, ArchiveNoticeShowsAFailedImageAndRetryStoresIt)
+{
+    // A file where the folder of finished images belongs makes every image write fail.
+    QDateTime now = morningOf(7);
+    Game game("/gallery", &now, nullptr, [](FakeHost &, const QString &dir) {
+        QDir().mkpath(dir + "/cellora");
+        QFile blocker(dir + "/cellora/completed");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    });
+    ASSERT_TRUE(game.ready());
+    ASSERT_TRUE(game.window.waitUntilShown("galleryEmpty"));
+    EXPECT_FALSE(game.window.shows("galleryArchiveNotice"));
+    const PictureMeta &meta = game.picture();
+    game.finish(meta, 1, 1000, 10, 0, false, "run-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.window.shows("galleryArchiveNotice"); }, 10000));
+    EXPECT_EQ(game.text("galleryArchiveNoticeText"),
+              "Your picture is finished. Its local image could not be saved yet.");
+    game.scope().router()->go(QString::fromStdString("/complete/" + meta.id));
+    ASSERT_TRUE(game.window.waitUntilShown("completeArchiveNotice"));
+    game.scope().router()->back();
+    ASSERT_TRUE(game.shellUncovered());
+
+    ASSERT_TRUE(QFile::remove(game.window.dataDir() + "/cellora/completed"));
+    game.press("galleryArchiveNoticeRetry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.window.shows("galleryArchiveNotice"); }, 10000));
+    EXPECT_TRUE(QFile::exists(game.window.dataDir() + QString::fromStdString("/cellora/completed/" + meta.id + ".png")));
 }
 
 // Each screen in Arabic, laid out right to left, for people to look at.
