@@ -53,6 +53,9 @@ QFuture<void> CompletedArtworkProvider::save(const QString &id)
         std::exception_ptr error;
         const auto picture = resultOf(loaded, &error);
         if (!picture) {
+            // Without the picture there is nothing to save: the notice offers the retry.
+            if (!m_archive->isClosed())
+                m_archive->recordFailure(id);
             promise->setException(error);
             promise->finish();
             return;

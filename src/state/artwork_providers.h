@@ -32,7 +32,8 @@ public:
     // The archive's file of a picture. Throws ArgumentError "Invalid id" for an unsafe id.
     QString pathFor(const QString &id) const { return CompletedArtworkArchive::pathFor(id); }
     // Stores the image of a finished picture once; the picture is loaded as reconciliation
-    // loads it. The failure shows in the archive's failure as well.
+    // loads it. A picture that cannot be loaded or saved is also recorded as the archive's
+    // failure.
     QFuture<void> save(const QString &id);
     // The same with a picture the caller already has.
     QFuture<void> save(std::shared_ptr<const PixPicture> picture, const QString &id);

@@ -72,6 +72,7 @@ Q_SIGNALS:
     void failureChanged();
 
 private:
+    friend class CompletedArtworkProvider; // records a picture that could not even be loaded
     void recordFailure(const QString &id);
     void clearFailureFor(const QString &id);
     void reconcileFrom(std::shared_ptr<struct ReconcileRun> run);

@@ -231,16 +231,21 @@ TEST(CelloraAppStateTest, LeavingTheForegroundFlushesTheStateFileAndComingBackRe
         [&] { return content.requests(QStringLiteral("manifest.json")) == 1 && !source.refreshing(); }, 10000));
     changeWhileBlocked([&] { scope.settings()->toggleSparkle(); });
 
-    // Coming back writes nothing (a flush now would succeed and clear the failure), but a new
-    // calendar day takes effect.
-    now = now.addDays(1);
+    // Coming back writes nothing (a flush now would succeed and clear the failure), but asks the
+    // content server for news.
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(scope.currentDay()->keyText(), "2026-03-08");
-    // ... and so does the content server's news.
     EXPECT_TRUE(QTest::qWaitFor([&] { return content.requests(QStringLiteral("manifest.json")) == 2; }, 10000));
     QTest::qWait(100);
     EXPECT_TRUE(storage->writeFailed());
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(readFile(file).contains("\"sparkle\":false"));
+
+    // Coming back on a new calendar day moves today on; the new day's daily picture is stored,
+    // and the pending change with it.
+    now = now.addDays(1);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(scope.currentDay()->keyText(), "2026-03-08");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storage->writeFailed(); }));
+    EXPECT_TRUE(readFile(file).contains(R"("dailySelection":{"date":"2026-03-08")"));
 
     // Every other state writes what is pending.
     bool first = true;

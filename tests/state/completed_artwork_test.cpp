@@ -208,22 +208,20 @@ TEST_F(CompletedArtworkTest, UnloadablePictureIsRecordedAndARetryClearsIt)
 {
     // The picture file was never downloaded, and the network is gone.
     m_server->misbehave(QStringLiteral("batches/s1/p1/image.pix"), {503});
-    startReconciliation();
-    ASSERT_TRUE(reconciled());
-    QSignalSpy notices(m_errors.get(), &ArtworkArchiveErrorProvider::changed);
     finish("p1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_errors->hasFailure(); }, 10000));
+    EXPECT_EQ(test::thrownMessage<StateError>([&] { await(m_archive->save(QStringLiteral("p1"))); }),
+              "Source artwork unavailable");
+    ASSERT_TRUE(m_errors->hasFailure());
     EXPECT_EQ(m_errors->pictureId(), QStringLiteral("p1"));
     EXPECT_EQ(m_errors->text(), QString::fromUtf8(ArtworkArchiveFailure::text));
     EXPECT_FALSE(QFile::exists(imagePath("p1")));
 
-    // A retry that fails again is a new failure: observers hear of it again.
+    // Reconciliation fails again: a new failure, so observers hear of it again.
+    QSignalSpy notices(m_errors.get(), &ArtworkArchiveErrorProvider::changed);
+    startReconciliation();
     ASSERT_TRUE(reconciled());
-    const qsizetype before = notices.count();
-    m_reconciliation->retry();
-    ASSERT_TRUE(reconciled());
-    EXPECT_GT(notices.count(), before);
-    EXPECT_TRUE(m_errors->hasFailure());
+    EXPECT_EQ(notices.count(), 1);
+    EXPECT_EQ(m_errors->pictureId(), QStringLiteral("p1"));
 
     // The network is back: Retry writes the image and clears the notice.
     m_server->heal(QStringLiteral("batches/s1/p1/image.pix"));
