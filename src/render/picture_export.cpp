@@ -1,6 +1,11 @@
 #include "render/picture_export.h"
 
+#include "common/errors.h"
+#include "render/png_encoder.h"
+
+#include <QPromise>
 #include <QVariantList>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace cellora {
 
@@ -61,6 +66,30 @@ QVariantMap printImageArgs(const QByteArray &png, const QString &title, const QS
     args.insert(QStringLiteral("filename"), printFileName(pictureId, mode));
     addAnchor(args, anchor);
     return args;
+}
+
+QFuture<PrintPage> renderPrintPage(std::shared_ptr<const PixPicture> picture, PicturePrintMode mode,
+                                   bool finished, int previewSide)
+{
+    // A failure reaches the future as the exception it is, so callers can tell its kind.
+    return QtConcurrent::run([picture = std::move(picture), mode, finished, previewSide](QPromise<PrintPage> &promise) {
+        try {
+            if (!picture)
+                throw ArgumentError("Invalid picture or frame");
+            const QImage page = render::printableImage(*picture, mode, finished);
+            PrintPage result;
+            result.png = encodePng(page);
+            if (result.png.isEmpty())
+                throw StateError("The picture could not be rendered.");
+            // A page is up to 3120 pixels wide: the screen gets a smaller copy, made here too.
+            result.preview = page.width() > previewSide || page.height() > previewSide
+                ? page.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : page;
+            promise.addResult(std::move(result));
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 Anchor anchorFrom(const QVariant &box)

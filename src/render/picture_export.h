@@ -5,6 +5,8 @@
 #include "render/picture_renderer.h"
 
 #include <QByteArray>
+#include <QFuture>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
@@ -28,6 +30,18 @@ QVariantMap exportImageArgs(const QByteArray &png, const QString &title, const Q
 // "bytes", "title", "filename" and, with an anchor, "anchor".
 QVariantMap printImageArgs(const QByteArray &png, const QString &title, const QString &pictureId,
                            PicturePrintMode mode, const Anchor &anchor);
+
+// One rendered page: the PNG that is printed and a smaller image of it for the screen.
+struct PrintPage
+{
+    QByteArray png;
+    QImage preview;
+};
+
+// Renders the page on the thread pool; the preview is at most `previewSide` on its longest side.
+// Fails as renderPrintablePicture does.
+QFuture<PrintPage> renderPrintPage(std::shared_ptr<const PixPicture> picture, PicturePrintMode mode,
+                                   bool finished, int previewSide = 1200);
 
 // A box from QML: a rect with a positive size, else none (the control has not been laid out).
 Anchor anchorFrom(const QVariant &box);

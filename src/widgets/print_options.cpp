@@ -1,12 +1,8 @@
 #include "widgets/print_options.h"
 
 #include "app/app_scope.h"
-#include "common/errors.h"
 #include "platform/platform_channel.h"
 #include "render/picture_export.h"
-#include "render/png_encoder.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace cellora {
 
@@ -16,25 +12,6 @@ const QString kPrintingUnavailable = QStringLiteral("picture_print.printing_is_u
 const QString kNotPrepared = QStringLiteral("picture_print.the_print_preview_could_not_be_prepared_please_try_again");
 
 } // namespace
-
-QFuture<PrintPage> renderPrintPage(std::shared_ptr<const PixPicture> picture, PicturePrintMode mode,
-                                   bool finished, int previewSide)
-{
-    return QtConcurrent::run([picture = std::move(picture), mode, finished, previewSide] {
-        if (!picture)
-            throw ArgumentError("Invalid picture or frame");
-        const QImage page = render::printableImage(*picture, mode, finished);
-        PrintPage result;
-        result.png = encodePng(page);
-        if (result.png.isEmpty())
-            throw StateError("The picture could not be rendered.");
-        // A page is up to 3120 pixels wide: the screen gets a smaller copy, made here too.
-        result.preview = page.width() > previewSide || page.height() > previewSide
-            ? page.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : page;
-        return result;
-    });
-}
 
 PrintOptions::PrintOptions(QObject *parent) : QObject(parent) { }
 

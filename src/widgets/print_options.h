@@ -2,7 +2,7 @@
 // for the mode shown, and sending that very page to the host's print dialog.
 #pragma once
 
-#include "render/picture_renderer.h"
+#include "render/picture_export.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -17,17 +17,6 @@ namespace cellora {
 
 class AppScope;
 class PictureEntry;
-
-// One rendered page: the PNG that is printed and a smaller image of it for the screen.
-struct PrintPage
-{
-    QByteArray png;
-    QImage preview;
-};
-
-// Renders the page on the thread pool; the preview is at most `previewSide` on its longest side.
-QFuture<PrintPage> renderPrintPage(std::shared_ptr<const PixPicture> picture, PicturePrintMode mode,
-                                   bool finished, int previewSide = 1200);
 
 class PrintOptions : public QObject
 {

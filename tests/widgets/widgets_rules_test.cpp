@@ -5,7 +5,6 @@
 #include "common/errors.h"
 #include "platform/await_future.h"
 #include "render/picture_export.h"
-#include "widgets/print_options.h"
 #include "widgets/tile_rules.h"
 
 #include <QPainter>

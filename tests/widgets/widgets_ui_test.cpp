@@ -360,7 +360,8 @@ TEST(PictureExportUi, SaveAndShareGoThroughTheHostAndSayWhatHappened)
     EXPECT_EQ(png.size(), QSize(1000, 1000)); // 40 x 40 cells of 25 pixels
 
     // A false answer says nothing; a failing host says the export failed; sharing says nothing.
-    QQuickItem *message = widgets.item("saveMessage");
+    QObject *message = widgets.item("save")->findChild<QObject *>("saveMessage");
+    ASSERT_TRUE(message);
     QMetaObject::invokeMethod(message, "close");
     QTest::qWait(300);
     host.answer("saveImage", false);
@@ -379,7 +380,9 @@ TEST(PictureExportUi, SaveAndShareGoThroughTheHostAndSayWhatHappened)
     widgets.click("share");
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.callCount("shareImage") == 1; }, 5000));
     QTest::qWait(200);
-    EXPECT_FALSE(widgets.item("shareMessage")->property("visible").toBool());
+    QObject *shareMessage = widgets.item("share")->findChild<QObject *>("shareMessage");
+    ASSERT_TRUE(shareMessage);
+    EXPECT_FALSE(shareMessage->property("visible").toBool());
 }
 
 TEST(PicturePrintSheetUi, PreviewsEveryModeAndStaysUsableWhenPrintingFails)
