@@ -33,9 +33,9 @@ Rectangle {
             anchors.fill: parent
             index: 1
             router: shell.router
-            screen: PlaceholderScreen {
+            screen: DailyScreen {
                 objectName: "dailyScreen"
-                title: shell.l10n.text("daily_screen.daily_picture")
+                scope: shell.scope
                 topInset: shell.topInset
             }
         }
@@ -44,9 +44,9 @@ Rectangle {
             anchors.fill: parent
             index: 2
             router: shell.router
-            screen: PlaceholderScreen {
+            screen: GalleryScreen {
                 objectName: "galleryScreen"
-                title: shell.l10n.text("gallery_screen.gallery")
+                scope: shell.scope
                 topInset: shell.topInset
             }
         }

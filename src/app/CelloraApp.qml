@@ -29,10 +29,9 @@ Item {
 
     Component {
         id: completePage
-        PlaceholderScreen {
+        CompleteScreen {
             objectName: "completeScreen"
-            required property string pictureId
-            title: app.l10n.text("complete_screen.complete")
+            scope: app.scope
             topInset: insets.topInset
         }
     }
