@@ -307,7 +307,8 @@ TEST(StorageBootstrapTest, FailureOffersRetryAndSettingAsideAndOnlyTheOpenGateHa
     EXPECT_EQ(gate.scope(), nullptr);
     gate.quit(); // only the in-use notice closes the game
     gate.retry();
-    EXPECT_EQ(gate.status(), StorageBootstrap::Status::Failed);
+    EXPECT_NE(gate.status(), StorageBootstrap::Status::Open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.status() == StorageBootstrap::Status::Failed; }));
 
     script.next = [](StorageOpenMode mode) {
         return mode == StorageOpenMode::SetDamagedAside

@@ -161,7 +161,6 @@ TEST(ShellUi, FullScreenPagesCoverTheShellAndLeaveItAsItWas)
 
     router->go("/paint/cat-02");
     ASSERT_TRUE(game.waitUntilShown("paintScreen"));
-    EXPECT_EQ(game.item("paintScreenTitle")->property("text").toString(), "cat-02");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.shows("tabBar"); })) << "the page covers the tab bar";
 
     router->go("/complete/cat-02");

@@ -136,7 +136,7 @@ TEST(StartupScreenshot, RendersTheShellWithTheTitleInTheBundledFontOnTheThemeCol
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString shot = dir.filePath("first.png");
-    runGame({"--data-dir", dir.filePath("data"), "--screenshot", shot});
+    runGame({"--data-dir", dir.filePath("data"), "--route", "/gallery", "--screenshot", shot});
 
     QImage image(shot);
     ASSERT_FALSE(image.isNull());
@@ -146,7 +146,7 @@ TEST(StartupScreenshot, RendersTheShellWithTheTitleInTheBundledFontOnTheThemeCol
     EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, background & 0xFFFFFF);
     EXPECT_EQ(image.pixel(2, 898) & 0xFFFFFF, qRgb(0x1E, 0x16, 0x29) & 0xFFFFFF) << "the tab bar";
 
-    // The library's title must be drawn in the bundled NotoSans ExtraBold at 32: its ink is as
+    // The gallery's title must be drawn in the bundled NotoSans ExtraBold at 32: its ink is as
     // wide as that face measures it. A missing font falls back to another face with another
     // width.
     const QString fonts
@@ -157,12 +157,12 @@ TEST(StartupScreenshot, RendersTheShellWithTheTitleInTheBundledFontOnTheThemeCol
     font.setWeight(QFont::ExtraBold);
     font.setPixelSize(32);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    const QRect expected = QFontMetrics(font).tightBoundingRect("Library");
+    const QRect expected = QFontMetrics(font).tightBoundingRect("Gallery");
 
     const auto [left, right] = inkColumns(image, background, 20, 80);
     ASSERT_GE(right, left) << "no title was drawn";
     EXPECT_NEAR(right - left + 1, expected.width(), 3);
-    EXPECT_NEAR(left, 24 + expected.left(), 3) << "the title starts at the leading margin";
+    EXPECT_NEAR(left, 20 + expected.left(), 3) << "the title starts at the leading margin";
 }
 
 // The JSON lines of --dump-texts, by objectName.
@@ -211,8 +211,8 @@ TEST(StartupDumpTexts, WritesEveryVisibleTextOfTheDeepLinkedScreenWithItsBox)
 TEST(StartupDumpTexts, ShowsTheFullScreenPageOfADeepLinkAndRefusesUnknownRoutes)
 {
     const QMap<QString, QJsonObject> texts = dumpTexts({"--route", "/complete/cat-02"});
-    ASSERT_TRUE(texts.contains("completeScreenTitle"));
-    EXPECT_EQ(texts["completeScreenTitle"]["text"].toString(), "Complete!");
+    ASSERT_TRUE(texts.contains("completeTitle"));
+    EXPECT_EQ(texts["completeTitle"]["text"].toString(), "Complete!");
     EXPECT_FALSE(texts.contains("tabLibraryLabel")) << "the page covers the tab bar";
 
     QProcess game;

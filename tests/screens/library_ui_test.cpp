@@ -182,14 +182,8 @@ TEST(LibraryUi, ATileAndTheResumeBannerOpenThePainting)
     ASSERT_TRUE(library.ready());
     Router *router = library.scope()->router();
 
-    QQuickItem *tile = tilesUnder(library.game.item("libraryList")).first();
-    const QString tileId = tile->property("pictureId").toString();
-    QTest::mouseClick(library.game.window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/paint/" + tileId; }));
-    router->back();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/library" && !library.game.item("paintScreen"); }));
-
-    // An unfinished painting of 37 of 120 cells.
+    // An unfinished painting of 37 of 120 cells. Checked first: a visit to the paint screen
+    // saves a run of its own, which would then be the newest one to resume.
     const std::string id = library.scope()->catalogue()->value()->activePictures().back()->id;
     PictureProgress run;
     run.cellCount = 120;
@@ -207,6 +201,13 @@ TEST(LibraryUi, ATileAndTheResumeBannerOpenThePainting)
               QString::fromUtf8("\u2068%1\u2069 \u00b7 \u2066%2\u2069 done").arg(title, "31%"));
     library.game.click("libraryResume");
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/paint/" + QString::fromStdString(id); }));
+    router->back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/library" && !library.game.item("paintScreen"); }));
+
+    QQuickItem *tile = tilesUnder(library.game.item("libraryList")).first();
+    const QString tileId = tile->property("pictureId").toString();
+    QTest::mouseClick(library.game.window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/paint/" + tileId; }));
 }
 
 // Text items and the key each must show.
