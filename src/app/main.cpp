@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QPromise>
@@ -62,14 +63,27 @@ int main(int argc, char **argv)
         return 1;
 
     if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
-        // Settled: the storage's first opening has ended and then the texts of the language
-        // that the settings or the system chose are in force.
+        // Settled: the storage's first opening has ended, then the texts of the language that
+        // the settings or the system chose are in force...
         auto settled = std::make_shared<QPromise<void>>();
         settled->start();
-        bootstrap.firstAttempt().then(&app, [&locale, &app, settled] {
-            locale.ready().then(&app, [settled] { settled->finish(); }).onFailed(&app, [settled] {
+        // ... and the catalogue has its first value (or failed), so that a screen shows its
+        // pictures rather than its spinner; never longer than ten seconds.
+        const auto catalogueSettled = [&bootstrap, &app, settled] {
+            cellora::CatalogueProvider *catalogue
+                = bootstrap.scope() ? bootstrap.scope()->catalogue() : nullptr;
+            if (!catalogue || catalogue->status() != cellora::AsyncStatus::Loading) {
                 settled->finish();
+                return;
+            }
+            QObject::connect(catalogue, &cellora::CatalogueProvider::changed, &app, [catalogue, settled] {
+                if (catalogue->status() != cellora::AsyncStatus::Loading)
+                    settled->finish();
             });
+            QTimer::singleShot(10000, &app, [settled] { settled->finish(); });
+        };
+        bootstrap.firstAttempt().then(&app, [&locale, &app, catalogueSettled] {
+            locale.ready().then(&app, catalogueSettled).onFailed(&app, catalogueSettled);
         });
         cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
                                    options->dumpTextsPath);
