@@ -105,8 +105,12 @@ void BM_FullCanvasBlit(benchmark::State &state)
 }
 BENCHMARK(BM_FullCanvasBlit)->Unit(benchmark::kMicrosecond);
 
+// How the view changes between frames: not at all, panned by a fraction of a pixel (which
+// redraws the whole kept frame), or one more cell painted by a stroke in progress.
+enum class Motion { still, panning, stroke };
+
 // One frame: copy what changed from the run, then draw.
-void gridFrame(benchmark::State &state, double scale, int fx)
+void gridFrame(benchmark::State &state, double scale, int fx, Motion motion)
 {
     Run run(scale);
     for (int i = 0; i < fx; ++i) {
@@ -118,31 +122,81 @@ void gridFrame(benchmark::State &state, double scale, int fx)
     GridScene scene;
     QImage target = frameImage();
     QPainter painter(&target);
+    scene.sync(run.ctrl, run.view, run.model, true, g_sprites, QSizeF(kCanvas));
+    scene.paint(painter);
+    const CellRect visible = run.view.visibleCells();
+    int frame = 0;
+    std::size_t redrawn = 0;
     for (auto _ : state) {
+        ++frame;
+        if (motion == Motion::panning) {
+            state.PauseTiming();
+            const double dx = frame % 2 ? 0.5 : -0.5;
+            run.view.gestureStart();
+            run.view.gestureUpdate({960, 540}, {960 + dx, 540 + dx / 2}, 1.0);
+            run.view.gestureEnd();
+            state.ResumeTiming();
+        } else if (motion == Motion::stroke) {
+            state.PauseTiming();
+            // An odd (unpainted) cell on screen, along the rows of the visible cells.
+            const int width = visible.right - visible.left;
+            const int k = (2 * frame) % (width * (visible.bottom - visible.top));
+            const int x = visible.left + k % width, y = visible.top + k / width;
+            const int cell = y * kSide + x + ((y * kSide + x) % 2 == 0 ? 1 : 0);
+            run.ctrl.select(run.ctrl.target()[static_cast<std::size_t>(cell)]);
+            run.ctrl.strokeStart(cell % kSide, cell / kSide);
+            state.ResumeTiming();
+        }
         scene.sync(run.ctrl, run.view, run.model, true, g_sprites, QSizeF(kCanvas));
         scene.paint(painter);
+        redrawn += scene.lastRedrawnPixels();
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["glyphs"] = scene.glyphCount();
-    state.counters["bytes/cell"]
-        = static_cast<double>(scene.pictureBytes() + scene.bufferBytes()) / (kSide * kSide);
+    state.counters["redrawn px/frame"] = static_cast<double>(redrawn) / std::max(frame, 1);
+    state.counters["bytes/cell"] = static_cast<double>(scene.pictureBytes()) / (kSide * kSide);
+    state.counters["screen MB"] = static_cast<double>(scene.bufferBytes()) / (1 << 20);
 }
 
 void BM_GridFrameNumbers(benchmark::State &state)
 {
-    gridFrame(state, 16, 0);
+    gridFrame(state, 16, 0, Motion::still);
 }
 BENCHMARK(BM_GridFrameNumbers)->Unit(benchmark::kMicrosecond);
 
+void BM_GridFrameNumbersStroke(benchmark::State &state)
+{
+    gridFrame(state, 16, 0, Motion::stroke);
+}
+BENCHMARK(BM_GridFrameNumbersStroke)->Unit(benchmark::kMicrosecond);
+
+void BM_GridFrameNumbersPanning(benchmark::State &state)
+{
+    gridFrame(state, 16, 0, Motion::panning);
+}
+BENCHMARK(BM_GridFrameNumbersPanning)->Unit(benchmark::kMicrosecond);
+
 void BM_GridFrameWholePicture(benchmark::State &state)
 {
-    gridFrame(state, 0, 0);
+    gridFrame(state, 0, 0, Motion::still);
 }
 BENCHMARK(BM_GridFrameWholePicture)->Unit(benchmark::kMicrosecond);
 
+void BM_GridFrameWholePictureStroke(benchmark::State &state)
+{
+    gridFrame(state, 0, 0, Motion::stroke);
+}
+BENCHMARK(BM_GridFrameWholePictureStroke)->Unit(benchmark::kMicrosecond);
+
+void BM_GridFrameWholePicturePanning(benchmark::State &state)
+{
+    gridFrame(state, 0, 0, Motion::panning);
+}
+BENCHMARK(BM_GridFrameWholePicturePanning)->Unit(benchmark::kMicrosecond);
+
 void BM_GridFrameNumbers128Fx(benchmark::State &state)
 {
-    gridFrame(state, 16, 128);
+    gridFrame(state, 16, 128, Motion::still);
 }
 BENCHMARK(BM_GridFrameNumbers128Fx)->Unit(benchmark::kMicrosecond);
 
@@ -265,11 +319,15 @@ int main(int argc, char **argv)
         const auto t = reporter.median(name);
         if (!t || !floor)
             return;
-        std::printf("%-28s %10.1f us  %6.2f x %s  %6.3f of a frame (budget %.3f)\n", name, t->real * 1e6,
+        std::printf("%-32s %10.1f us  %6.2f x %s  %6.3f of a frame (budget %.3f)\n", name, t->real * 1e6,
                     t->real / floor->real, what, t->real / kFrameSeconds, budget);
     };
     line("BM_GridFrameNumbers", "blit", blit, 0.25);
+    line("BM_GridFrameNumbersStroke", "blit", blit, 0.25);
+    line("BM_GridFrameNumbersPanning", "blit", blit, 0.25);
     line("BM_GridFrameWholePicture", "blit", blit, 0.25);
+    line("BM_GridFrameWholePictureStroke", "blit", blit, 0.25);
+    line("BM_GridFrameWholePicturePanning", "blit", blit, 0.25);
     line("BM_GridFrameNumbers128Fx", "blit", blit, 0.25);
     line("BM_StrokeRowSync", "full-picture upload", upload, 0.25);
     line("BM_EffectsFrame2000", "blit", blit, 0.1);

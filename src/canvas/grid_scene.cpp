@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 namespace cellora {
 
@@ -57,13 +59,16 @@ double GridScene::gridLineAlpha(double scale)
     return 0.22 * smoothstep(6, 13, scale);
 }
 
+std::size_t GridScene::pictureBytes() const
+{
+    return static_cast<std::size_t>(m_cells.sizeInBytes()) + m_numberOf.capacity() + m_wrongOf.capacity();
+}
+
 std::size_t GridScene::bufferBytes() const
 {
-    std::size_t wrong = 0;
-    for (const auto &cells : m_wrongByColour)
-        wrong += cells.capacity() * sizeof(int);
-    return m_glyphs.capacity() * sizeof(Glyph) + m_fragments.capacity() * sizeof(QPainter::PixmapFragment)
-        + wrong + m_fx.capacity() * sizeof(Fx);
+    return static_cast<std::size_t>(m_kept.sizeInBytes()) + m_columnCell.capacity() * sizeof(int)
+        + m_dirty.capacity() * sizeof(int) + m_wrongCells.capacity() * sizeof(int)
+        + m_fragments.capacity() * sizeof(QPainter::PixmapFragment) + m_fx.capacity() * sizeof(Fx);
 }
 
 void GridScene::rebuildCells(const PaintController &ctrl, const GridModel &model)
@@ -80,26 +85,80 @@ void GridScene::rebuildCells(const PaintController &ctrl, const GridModel &model
             line[x] = g == kEmpty ? 0xFFFFFFFFu : greys[g];
         }
     }
+    m_numberOf = target; // painted cells lose theirs below, with the painted tail
+    m_wrongOf.assign(target.size(), kEmpty);
+    m_wrongCells.clear();
+    m_wrongRevision = -1;
     m_paintedSeen = 0;
     m_lastSyncTexels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    m_wrongRevision = -1;
+    m_dirty.clear();
+    m_dirtyOverflow = false;
+    ++m_generation;
+}
+
+void GridScene::markDirty(int cell)
+{
+    // Past this many cells, redrawing the whole kept frame is cheaper than cell by cell.
+    constexpr std::size_t kMaxDirty = 2048;
+    if (m_dirtyOverflow)
+        return;
+    if (m_dirty.size() == kMaxDirty) {
+        m_dirtyOverflow = true;
+        m_dirty.clear();
+        return;
+    }
+    m_dirty.push_back(cell);
+}
+
+void GridScene::syncWrong(const PaintController &ctrl)
+{
+    if (m_wrongRevision == ctrl.wrongRevision())
+        return;
+    m_wrongRevision = ctrl.wrongRevision();
+    // Both lists are sorted: cells that left or joined, or whose wrong colour changed, are dirty.
+    const std::set<int> &now = ctrl.wrongCells();
+    const std::vector<std::uint8_t> &wrong = ctrl.wrong();
+    auto before = m_wrongCells.begin();
+    auto after = now.begin();
+    while (before != m_wrongCells.end() || after != now.end()) {
+        if (after == now.end() || (before != m_wrongCells.end() && *before < *after)) {
+            m_wrongOf[static_cast<std::size_t>(*before)] = kEmpty;
+            markDirty(*before++);
+            continue;
+        }
+        const auto cell = static_cast<std::size_t>(*after);
+        if (before == m_wrongCells.end() || *after < *before || m_wrongOf[cell] != wrong[cell]) {
+            m_wrongOf[cell] = wrong[cell];
+            markDirty(*after);
+        }
+        if (before != m_wrongCells.end() && *before == *after)
+            ++before;
+        ++after;
+    }
+    m_wrongCells.assign(now.begin(), now.end());
 }
 
 void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const GridModel &model, bool numbersOn,
                      std::shared_ptr<const Sprites> sprites, QSizeF canvasSize)
 {
     m_lastSyncTexels = 0;
-    if (m_ctrl != &ctrl || m_model != &model || m_cells.isNull()) {
+    const std::vector<int> &painted = ctrl.paintedCells();
+    // Painted cells are never unpainted within a run: a shorter list is another run.
+    if (m_ctrl != &ctrl || m_model != &model || m_cells.isNull() || painted.size() < m_paintedSeen) {
         m_ctrl = &ctrl;
         m_model = &model;
         m_colours.assign(model.colours().begin(), model.colours().end());
+        m_numberColours.assign(model.numberColours().begin(), model.numberColours().end());
         m_tints.clear();
+        m_tintOf.clear();
         rebuildCells(ctrl, model);
     }
     if (m_sprites != sprites) {
         m_sprites = std::move(sprites);
         m_tints.clear();
+        m_tintOf.clear();
         m_atlasAlpha.clear();
+        ++m_generation;
         if (m_sprites) {
             const QImage atlas = m_sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             m_atlasAlpha.resize(static_cast<std::size_t>(atlas.width() * atlas.height()));
@@ -112,17 +171,18 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
         }
     }
 
-    // Painted cells are never unpainted within a run, so the cells painted since the last sync
-    // are the tail of the painting-order list.
-    const std::vector<int> &painted = ctrl.paintedCells();
+    // The cells painted since the last sync are the tail of the painting-order list.
     const std::vector<std::uint8_t> &target = ctrl.target();
     for (std::size_t i = m_paintedSeen; i < painted.size(); ++i) {
         const int cell = painted[i];
         const QRgb colour = m_colours[target[static_cast<std::size_t>(cell)]];
         reinterpret_cast<QRgb *>(m_cells.scanLine(cell / m_width))[cell % m_width] = colour;
+        m_numberOf[static_cast<std::size_t>(cell)] = kEmpty;
+        markDirty(cell);
     }
     m_lastSyncTexels += painted.size() - m_paintedSeen;
     m_paintedSeen = painted.size();
+    syncWrong(ctrl);
 
     m_canvas = canvasSize;
     m_scale = view.scale();
@@ -135,9 +195,9 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
     m_right = bound(std::ceil((m_canvas.width() - m_offset.x()) / m_scale), m_width);
     m_bottom = bound(std::ceil((m_canvas.height() - m_offset.y()) / m_scale), m_height);
 
-    m_numberStrength = numberStrength(numbersOn, m_scale);
-    m_glyphs.clear();
-    if (m_numberStrength > 0.02 && m_sprites) {
+    m_numberStrength = m_sprites ? numberStrength(numbersOn, m_scale) : 0.0;
+    m_glyphCount = 0;
+    if (m_numberStrength > 0.02) {
         // Each glyph colour is the number colour with its alpha times the fade, as a byte.
         m_glyphColours.clear();
         for (const std::uint32_t ink : model.numberColours()) {
@@ -145,14 +205,11 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
             m_glyphColours.push_back(
                 {div255(qRed(ink) * a), div255(qGreen(ink) * a), div255(qBlue(ink) * a), a});
         }
-        syncNumbers(ctrl, model);
-    }
-
-    if (m_wrongRevision != ctrl.wrongRevision()) {
-        m_wrongByColour.assign(m_colours.size(), {});
-        for (int cell : ctrl.wrongCells())
-            m_wrongByColour[ctrl.wrong()[static_cast<std::size_t>(cell)]].push_back(cell);
-        m_wrongRevision = ctrl.wrongRevision();
+        for (int row = m_top; row < m_bottom; ++row) {
+            const std::uint8_t *numbers = &m_numberOf[static_cast<std::size_t>(row * m_width)];
+            m_glyphCount += static_cast<int>(
+                std::count_if(numbers + m_left, numbers + m_right, [](std::uint8_t g) { return g != kEmpty; }));
+        }
     }
 
     m_gridAlpha = gridLineAlpha(m_scale);
@@ -189,7 +246,7 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
     }
 }
 
-int GridScene::tintFor(QRgb colour)
+int GridScene::tintFor(QRgb colour) const
 {
     for (std::size_t i = 0; i < m_tints.size(); ++i) {
         if (m_tints[i].colour == colour)
@@ -208,104 +265,165 @@ int GridScene::tintFor(QRgb colour)
     return static_cast<int>(m_tints.size() - 1);
 }
 
-void GridScene::syncNumbers(const PaintController &ctrl, const GridModel &model)
-{
-    const CellRect visible {m_left, m_top, m_right, m_bottom};
-    if (visible.isEmpty())
-        return;
-    const std::vector<std::uint8_t> &target = ctrl.target();
-    const std::vector<std::uint8_t> &painted = ctrl.painted();
-    std::uint8_t tintOf[256];
-    std::fill(std::begin(tintOf), std::end(tintOf), std::uint8_t {0});
-    for (std::size_t g = 0; g < model.numberColours().size(); ++g)
-        tintOf[g] = static_cast<std::uint8_t>(tintFor(model.numberColours()[g]));
-    for (int row = visible.top; row < visible.bottom; ++row) {
-        const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width);
-        for (int column = visible.left; column < visible.right; ++column) {
-            const std::size_t cell = base + static_cast<std::size_t>(column);
-            const std::uint8_t g = target[cell];
-            if (g == kEmpty || painted[cell])
-                continue;
-            m_glyphs.push_back({static_cast<float>(column + 0.5), static_cast<float>(row + 0.5),
-                                static_cast<std::uint16_t>(64 * (g % 6)),
-                                static_cast<std::uint16_t>(64 * (g / 6)), tintOf[g], g});
-        }
-    }
-}
-
 void GridScene::paint(QPainter &painter) const
 {
     m_atlasCalls = 0;
+    m_redrawnPixels = 0;
     if (m_cells.isNull())
         return;
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), m_canvas), Qt::IntersectClip);
     const QTransform base = painter.transform();
+    if (directTarget(painter, base))
+        paintKept(painter, base);
+    else
+        paintWithPainter(painter, base);
     painter.translate(m_offset);
     painter.scale(m_scale, m_scale);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-
-    // White, greys and painted colours in one scaled draw of the visible texels.
-    if (m_left < m_right && m_top < m_bottom) {
-        const QRectF cells(m_left, m_top, m_right - m_left, m_bottom - m_top);
-        painter.drawImage(cells, m_cells, cells);
-    }
-
-    // Numbers lie between the greys and the painted colours; painted cells have none, so they
-    // can be drawn after the texels.
-    if (!m_glyphs.empty()) {
-        m_atlasCalls = 1;
-        if (!paintNumbersDirect(painter, base))
-            paintNumbersWithPainter(painter);
-    }
-
-    paintWrongTints(painter);
-    paintGridLines(painter, base);
     paintFx(painter);
     paintFinder(painter);
     painter.restore();
 }
 
-// The glyphs straight into a raster frame: every pixel whose centre lies in a sprite samples the
-// atlas bilinearly, as a scaled sprite does, without a QPainter call per glyph. Only for frames
-// that are images drawn without scaling or rotation; otherwise the painter does it.
-bool GridScene::paintNumbersDirect(QPainter &painter, const QTransform &base) const
+int GridScene::firstPixelOf(int cell, double origin) const
 {
-    QImage *image = directTarget(painter, base);
-    if (!image)
-        return false;
-    const QRegion clip = deviceClip(painter, base, *image);
-    const double bx = base.dx() + m_offset.x();
-    const double by = base.dy() + m_offset.y();
+    return static_cast<int>(std::ceil(origin + cell * m_scale - 0.5));
+}
+
+CellRect GridScene::cellsNear(const QRect &area, double ox, double oy) const
+{
+    const auto cellAt = [this](double pixel, double origin, int limit, int extra) {
+        const double cell = std::floor((pixel + 0.5 - origin) / m_scale) + extra;
+        return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(limit)));
+    };
+    return {cellAt(area.left(), ox, m_width, -1), cellAt(area.top(), oy, m_height, -1),
+            cellAt(area.right(), ox, m_width, 2), cellAt(area.bottom(), oy, m_height, 2)};
+}
+
+void GridScene::paintKept(QPainter &painter, const QTransform &base) const
+{
+    QImage *frame = directTarget(painter, base);
+    const QRect device = QRectF(QPointF(base.dx(), base.dy()), m_canvas).toAlignedRect() & frame->rect();
+    if (device.isEmpty())
+        return;
+    const double ox = base.dx() + m_offset.x();
+    const double oy = base.dy() + m_offset.y();
+    const FrameKey key {device, ox, oy, m_scale, m_numberStrength, m_gridAlpha, m_generation};
+    const QPoint at = device.topLeft();
+    if (m_kept.size() != device.size() || !(key == m_keptKey) || m_dirtyOverflow) {
+        if (m_kept.size() != device.size())
+            m_kept = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+        drawArea(m_kept, at, device, ox, oy);
+        m_redrawnPixels = static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height());
+        m_keptKey = key;
+    } else {
+        // A cell's pixels and a pixel around them, where the lines on its edges lie.
+        for (const int cell : m_dirty) {
+            const int x = cell % m_width, y = cell / m_width;
+            const QRect area = QRect(QPoint(firstPixelOf(x, ox) - 1, firstPixelOf(y, oy) - 1),
+                                     QPoint(firstPixelOf(x + 1, ox), firstPixelOf(y + 1, oy)))
+                & device;
+            if (area.isEmpty())
+                continue;
+            drawArea(m_kept, at, area, ox, oy);
+            m_redrawnPixels += static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+        }
+    }
+    m_dirty.clear();
+    m_dirtyOverflow = false;
+
+    painter.save();
+    painter.setTransform(QTransform());
+    painter.drawImage(at, m_kept);
+    painter.restore();
+}
+
+void GridScene::drawArea(QImage &image, QPoint at, const QRect &area, double ox, double oy) const
+{
+    drawCells(image, at, area, ox, oy);
+    const CellRect cells = cellsNear(area, ox, oy);
+    if (cells.isEmpty())
+        return;
+    // Numbers lie between the greys and the painted colours; painted cells have none, so they
+    // can be drawn after the texels.
+    if (m_numberStrength > 0.02 && drawNumbers(image, at, area, ox, oy, cells))
+        ++m_atlasCalls;
+    drawWrongTints(image, at, area, ox, oy, cells);
+    if (m_gridAlpha > 0.01)
+        drawGridLines(image, at, area, ox, oy, cells);
+}
+
+// White, greys and painted colours: each pixel takes the texel of the cell its centre lies in,
+// transparent outside the picture. Rows of pixels in the same row of cells are copies.
+void GridScene::drawCells(QImage &image, QPoint at, const QRect &area, double ox, double oy) const
+{
+    m_columnCell.resize(static_cast<std::size_t>(area.width()));
+    for (int i = 0; i < area.width(); ++i) {
+        const double cell = std::floor((area.left() + i + 0.5 - ox) / m_scale);
+        m_columnCell[static_cast<std::size_t>(i)] = cell >= 0 && cell < m_width ? static_cast<int>(cell) : -1;
+    }
+    const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+    int previousRow = -2;
+    const QRgb *previous = nullptr;
+    for (int py = area.top(); py <= area.bottom(); ++py) {
+        const double cell = std::floor((py + 0.5 - oy) / m_scale);
+        const int row = cell >= 0 && cell < m_height ? static_cast<int>(cell) : -1;
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) + (area.left() - at.x());
+        if (row == previousRow) {
+            std::memcpy(line, previous, bytes);
+        } else if (row < 0) {
+            std::memset(line, 0, bytes);
+        } else {
+            const auto *texels = reinterpret_cast<const QRgb *>(m_cells.constScanLine(row));
+            for (int i = 0; i < area.width(); ++i) {
+                const int column = m_columnCell[static_cast<std::size_t>(i)];
+                line[i] = column < 0 ? 0u : texels[column];
+            }
+        }
+        previousRow = row;
+        previous = line;
+    }
+}
+
+// Every pixel whose centre lies in a glyph's sprite samples the atlas bilinearly, as a scaled
+// sprite does, and takes the number colour with that coverage.
+bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double ox, double oy,
+                            const CellRect &cells) const
+{
     const double s = m_scale;
-    const double step = 1.0 / (s * 0.0128125); // atlas pixels per device pixel
+    const double step = 1.0 / (s * kGlyphScale); // atlas pixels per device pixel
+    const auto stepFixed = static_cast<std::int32_t>(std::lround(step * 65536.0));
     const int atlasWidth = m_sprites->glyphAtlas.width();
     const std::uint8_t *alpha = m_atlasAlpha.data();
-    for (const QRect &area : clip) {
-        for (const Glyph &g : m_glyphs) {
-            const double left = g.x - 0.41, top = g.y - 0.41;
-            const int x0 = std::max(area.left(), static_cast<int>(std::ceil(bx + left * s - 0.5)));
-            const int x1
-                = std::min(area.right() + 1, static_cast<int>(std::ceil(bx + (left + 0.82) * s - 0.5)));
-            const int y0 = std::max(area.top(), static_cast<int>(std::ceil(by + top * s - 0.5)));
+    bool any = false;
+    for (int row = cells.top; row < cells.bottom; ++row) {
+        for (int column = cells.left; column < cells.right; ++column) {
+            const std::uint8_t g = m_numberOf[static_cast<std::size_t>(row * m_width + column)];
+            if (g == kEmpty)
+                continue;
+            const double left = column + 0.5 - 0.41, top = row + 0.5 - 0.41;
+            const int x0 = std::max(area.left(), static_cast<int>(std::ceil(ox + left * s - 0.5)));
+            const int x1 = std::min(area.right() + 1, static_cast<int>(std::ceil(ox + (left + 0.82) * s - 0.5)));
+            const int y0 = std::max(area.top(), static_cast<int>(std::ceil(oy + top * s - 0.5)));
             const int y1
-                = std::min(area.bottom() + 1, static_cast<int>(std::ceil(by + (top + 0.82) * s - 0.5)));
+                = std::min(area.bottom() + 1, static_cast<int>(std::ceil(oy + (top + 0.82) * s - 0.5)));
             if (x0 >= x1 || y0 >= y1)
                 continue;
-            const std::array<int, 4> &c = m_glyphColours[g.colour];
-            const std::uint8_t *cell = alpha + g.sourceTop * atlasWidth + g.sourceLeft;
+            any = true;
+            const std::array<int, 4> &c = m_glyphColours[g];
+            const std::uint8_t *sprite = alpha + 64 * (g / 6) * atlasWidth + 64 * (g % 6);
             // Atlas positions in 16.16 fixed point; weights of the four taps in 8 bits.
-            const auto stepFixed = static_cast<std::int32_t>(std::lround(step * 65536.0));
+            const auto startFixed
+                = static_cast<std::int32_t>(std::lround((((x0 + 0.5 - ox) / s - left) / kGlyphScale - 0.5) * 65536.0));
             for (int py = y0; py < y1; ++py) {
-                const double ay = ((py + 0.5 - by) / s - top) / 0.0128125 - 0.5;
+                const double ay = ((py + 0.5 - oy) / s - top) / kGlyphScale - 0.5;
                 const int ty = static_cast<int>(std::floor(ay));
                 const int fy = static_cast<int>((ay - ty) * 256.0);
-                const std::uint8_t *rowA = cell + std::clamp(ty, 0, 63) * atlasWidth;
-                const std::uint8_t *rowB = cell + std::clamp(ty + 1, 0, 63) * atlasWidth;
-                auto *line = reinterpret_cast<QRgb *>(image->scanLine(py));
-                auto axFixed = static_cast<std::int32_t>(
-                    std::lround((((x0 + 0.5 - bx) / s - left) / 0.0128125 - 0.5) * 65536.0));
+                const std::uint8_t *rowA = sprite + std::clamp(ty, 0, 63) * atlasWidth;
+                const std::uint8_t *rowB = sprite + std::clamp(ty + 1, 0, 63) * atlasWidth;
+                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) - at.x();
+                std::int32_t axFixed = startFixed;
                 for (int px = x0; px < x1; ++px, axFixed += stepFixed) {
                     const int tx = axFixed >> 16; // floor, also below zero
                     const int fx = (axFixed >> 8) & 0xFF;
@@ -327,88 +445,69 @@ bool GridScene::paintNumbersDirect(QPainter &painter, const QTransform &base) co
             }
         }
     }
-    return true;
+    return any;
 }
 
-void GridScene::paintNumbersWithPainter(QPainter &painter) const
+void GridScene::drawWrongTints(QImage &image, QPoint at, const QRect &area, double ox, double oy,
+                               const CellRect &cells) const
 {
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setOpacity(painter.opacity() * m_numberStrength);
-    for (std::size_t tint = 0; tint < m_tints.size(); ++tint) {
-        m_fragments.clear();
-        for (const Glyph &g : m_glyphs) {
-            if (g.tint == tint)
-                m_fragments.push_back(QPainter::PixmapFragment::create(
-                    QPointF(g.x, g.y), QRectF(g.sourceLeft, g.sourceTop, 64, 64), kGlyphScale, kGlyphScale));
+    const int a = static_cast<int>(std::lround(kWrongTintAlpha * 255.0));
+    for (int row = cells.top; row < cells.bottom; ++row) {
+        for (int column = cells.left; column < cells.right; ++column) {
+            const std::uint8_t w = m_wrongOf[static_cast<std::size_t>(row * m_width + column)];
+            if (w == kEmpty)
+                continue;
+            const QRgb c = m_colours[w];
+            const int x0 = std::max(area.left(), firstPixelOf(column, ox));
+            const int x1 = std::min(area.right() + 1, firstPixelOf(column + 1, ox));
+            const int y0 = std::max(area.top(), firstPixelOf(row, oy));
+            const int y1 = std::min(area.bottom() + 1, firstPixelOf(row + 1, oy));
+            for (int py = y0; py < y1; ++py) {
+                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) - at.x();
+                for (int px = x0; px < x1; ++px) {
+                    const QRgb d = line[px];
+                    line[px] = static_cast<QRgb>(div255(255 * a + static_cast<int>(qAlpha(d)) * (255 - a))) << 24
+                        | static_cast<QRgb>(div255(qRed(c) * a + qRed(d) * (255 - a))) << 16
+                        | static_cast<QRgb>(div255(qGreen(c) * a + qGreen(d) * (255 - a))) << 8
+                        | static_cast<QRgb>(div255(qBlue(c) * a + qBlue(d) * (255 - a)));
+                }
+            }
         }
-        if (!m_fragments.empty())
-            painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()),
-                                        m_tints[tint].atlas);
-    }
-    painter.restore();
-}
-
-void GridScene::paintWrongTints(QPainter &painter) const
-{
-    std::vector<QRectF> rects;
-    for (std::size_t colour = 0; colour < m_wrongByColour.size(); ++colour) {
-        rects.clear();
-        for (int cell : m_wrongByColour[colour]) {
-            const int x = cell % m_width;
-            const int y = cell / m_width;
-            if (x >= m_left && x < m_right && y >= m_top && y < m_bottom)
-                rects.emplace_back(x, y, 1, 1);
-        }
-        if (rects.empty())
-            continue;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colourAt(m_colours[colour], kWrongTintAlpha));
-        painter.drawRects(rects.data(), static_cast<int>(rects.size()));
     }
 }
 
-// The grid lines straight into a raster frame: a line at screen position X covers the pixels
-// whose centres lie within half a pixel of it. Returns false where the painter must do it.
-bool GridScene::paintGridLinesDirect(QPainter &painter, const QTransform &base) const
+// A grid line at device position X covers the pixels whose centres lie within half a pixel of
+// it; lines span the picture only.
+void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, double ox, double oy,
+                              const CellRect &cells) const
 {
-    QImage *image = directTarget(painter, base);
-    if (!image)
-        return false;
-    const QRegion clip = deviceClip(painter, base, *image);
     const int keep = 255 - static_cast<int>(std::lround(m_gridAlpha * 255.0));
-    const double bx = base.dx() + m_offset.x();
-    const double by = base.dy() + m_offset.y();
     const auto darken = [keep](QRgb d) {
         return static_cast<QRgb>(div255(static_cast<int>(qAlpha(d)) * keep + 255 * (255 - keep))) << 24
             | static_cast<QRgb>(div255(qRed(d) * keep)) << 16
             | static_cast<QRgb>(div255(qGreen(d) * keep)) << 8 | static_cast<QRgb>(div255(qBlue(d) * keep));
     };
-    const auto firstCentreAtOrAfter = [](double v) { return static_cast<int>(std::ceil(v - 0.5)); };
-    const int gridTop = firstCentreAtOrAfter(by), gridBottom = firstCentreAtOrAfter(by + m_height * m_scale);
-    const int gridLeft = firstCentreAtOrAfter(bx), gridRight = firstCentreAtOrAfter(bx + m_width * m_scale);
-    for (const QRect &area : clip) {
-        const int top = std::max(area.top(), gridTop), bottom = std::min(area.bottom() + 1, gridBottom);
-        const int left = std::max(area.left(), gridLeft), right = std::min(area.right() + 1, gridRight);
-        for (int x = m_left; x <= m_right; ++x) {
-            const int column = firstCentreAtOrAfter(bx + x * m_scale - 0.5);
-            if (column < area.left() || column > area.right())
-                continue;
-            for (int y = top; y < bottom; ++y) {
-                QRgb &p = reinterpret_cast<QRgb *>(image->scanLine(y))[column];
-                p = darken(p);
-            }
-        }
-        for (int y = m_top; y <= m_bottom; ++y) {
-            const int row = firstCentreAtOrAfter(by + y * m_scale - 0.5);
-            if (row < area.top() || row > area.bottom())
-                continue;
-            auto *line = reinterpret_cast<QRgb *>(image->scanLine(row));
-            for (int x = left; x < right; ++x)
-                line[x] = darken(line[x]);
+    const int top = std::max(area.top(), firstPixelOf(0, oy));
+    const int bottom = std::min(area.bottom() + 1, firstPixelOf(m_height, oy));
+    const int left = std::max(area.left(), firstPixelOf(0, ox));
+    const int right = std::min(area.right() + 1, firstPixelOf(m_width, ox));
+    for (int x = cells.left; x <= cells.right; ++x) {
+        const int column = firstPixelOf(x, ox - 0.5);
+        if (column < area.left() || column > area.right())
+            continue;
+        for (int y = top; y < bottom; ++y) {
+            QRgb &p = reinterpret_cast<QRgb *>(image.scanLine(y - at.y()))[column - at.x()];
+            p = darken(p);
         }
     }
-    return true;
+    for (int y = cells.top; y <= cells.bottom; ++y) {
+        const int row = firstPixelOf(y, oy - 0.5);
+        if (row < area.top() || row > area.bottom())
+            continue;
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(row - at.y())) - at.x();
+        for (int x = left; x < right; ++x)
+            line[x] = darken(line[x]);
+    }
 }
 
 QImage *GridScene::directTarget(QPainter &painter, const QTransform &base)
@@ -423,22 +522,69 @@ QImage *GridScene::directTarget(QPainter &painter, const QTransform &base)
     return image;
 }
 
-QRegion GridScene::deviceClip(QPainter &painter, const QTransform &base, const QImage &image)
+void GridScene::paintWithPainter(QPainter &painter, const QTransform &base) const
 {
-    QRegion clip(QRect(QPoint(0, 0), image.size()));
     painter.save();
-    painter.setTransform(base);
-    if (painter.hasClipping())
-        clip &= base.map(painter.clipRegion());
+    painter.translate(m_offset);
+    painter.scale(m_scale, m_scale);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // White, greys and painted colours in one scaled draw of the visible texels.
+    if (m_left < m_right && m_top < m_bottom) {
+        const QRectF cells(m_left, m_top, m_right - m_left, m_bottom - m_top);
+        painter.drawImage(cells, m_cells, cells);
+    }
+    if (m_numberStrength > 0.02)
+        paintNumbersWithPainter(painter);
+    paintWrongTints(painter);
+    paintGridLines(painter, base);
     painter.restore();
-    return clip;
+}
+
+void GridScene::paintNumbersWithPainter(QPainter &painter) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setOpacity(painter.opacity() * m_numberStrength);
+    if (m_tintOf.empty()) {
+        for (const QRgb ink : m_numberColours)
+            m_tintOf.push_back(static_cast<std::uint8_t>(tintFor(ink)));
+    }
+    for (std::size_t tint = 0; tint < m_tints.size(); ++tint) {
+        m_fragments.clear();
+        for (int row = m_top; row < m_bottom; ++row) {
+            for (int column = m_left; column < m_right; ++column) {
+                const std::uint8_t g = m_numberOf[static_cast<std::size_t>(row * m_width + column)];
+                if (g != kEmpty && m_tintOf[g] == tint)
+                    m_fragments.push_back(QPainter::PixmapFragment::create(
+                        QPointF(column + 0.5, row + 0.5), QRectF(64 * (g % 6), 64 * (g / 6), 64, 64),
+                        kGlyphScale, kGlyphScale));
+            }
+        }
+        if (!m_fragments.empty()) {
+            painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()),
+                                        m_tints[tint].atlas);
+            m_atlasCalls = 1;
+        }
+    }
+    painter.restore();
+}
+
+void GridScene::paintWrongTints(QPainter &painter) const
+{
+    painter.setPen(Qt::NoPen);
+    for (const int cell : m_wrongCells) {
+        const int x = cell % m_width;
+        const int y = cell / m_width;
+        if (x >= m_left && x < m_right && y >= m_top && y < m_bottom)
+            painter.fillRect(QRectF(x, y, 1, 1), colourAt(m_colours[m_wrongOf[static_cast<std::size_t>(cell)]],
+                                                         kWrongTintAlpha));
+    }
 }
 
 void GridScene::paintGridLines(QPainter &painter, const QTransform &base) const
 {
     if (m_gridAlpha <= 0.01 || m_left >= m_right || m_top >= m_bottom)
-        return;
-    if (paintGridLinesDirect(painter, base))
         return;
     // One screen pixel wide whatever the zoom: drawn in screen space, each line on its own so
     // that crossings blend twice, as separate segments do. Only the lines on screen.

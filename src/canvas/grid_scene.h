@@ -1,14 +1,18 @@
 // What the grid painter draws: the picture's cells one texel each, the numbers of the visible
 // cells, wrong tints, grid lines, cell animations and the finder ring. sync() copies what changed
 // from the run (on the interface thread); paint() draws it with a QPainter (any thread).
+//
+// On raster frames the still part of the grid (cells, numbers, wrong tints, lines) is kept in an
+// image of the item's device pixels: a frame redraws only the cells that changed since the last
+// one, or everything when the view moved, then shows the image and draws the animations over it.
 #pragma once
 
+#include "game/geometry.h"
+
 #include <QColor>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegion>
 #include <QSizeF>
 
 #include <array>
@@ -43,23 +47,20 @@ public:
               std::shared_ptr<const Sprites> sprites, QSizeF canvasSize);
     void paint(QPainter &painter) const;
 
-    // For tests and benchmarks: what the last paint() did with the glyph atlas.
-    int glyphCount() const { return static_cast<int>(m_glyphs.size()); }
+    // For tests and benchmarks: the numbers on screen as of the last sync, and how many passes
+    // over the glyph atlas the last paint() made (none when it had no number to redraw).
+    int glyphCount() const { return m_glyphCount; }
     int atlasCalls() const { return m_atlasCalls; }
-    // The bytes this scene keeps per picture (the cell image) and for the screen (buffers).
-    std::size_t pictureBytes() const { return static_cast<std::size_t>(m_cells.sizeInBytes()); }
+    // The bytes this scene keeps per picture (cell image, numbers, wrong marks) and for the
+    // screen (the kept frame and buffers).
+    std::size_t pictureBytes() const;
     std::size_t bufferBytes() const;
     // Texels rewritten by the last sync (all cells on a new run).
     std::size_t lastSyncTexels() const { return m_lastSyncTexels; }
+    // Device pixels of the kept frame that the last paint() redrew (0: it only showed it).
+    std::size_t lastRedrawnPixels() const { return m_redrawnPixels; }
 
 private:
-    struct Glyph
-    {
-        float x, y; // cell centre, cell units
-        std::uint16_t sourceLeft, sourceTop;
-        std::uint8_t tint; // index into m_tints
-        std::uint8_t colour; // colour index
-    };
     struct Fx
     {
         int cell;
@@ -72,31 +73,65 @@ private:
         QRgb colour;
         QPixmap atlas; // the glyph atlas multiplied by the colour
     };
+    // Where the kept frame lies and what it shows; any change redraws all of it.
+    struct FrameKey
+    {
+        QRect device; // the item's pixels in the frame image
+        double originX = 0, originY = 0; // the picture's top-left corner, device pixels
+        double scale = 0;
+        double numberStrength = 0;
+        double gridAlpha = 0;
+        std::uint64_t generation = 0;
+        friend bool operator==(const FrameKey &, const FrameKey &) = default;
+    };
 
     void rebuildCells(const PaintController &ctrl, const GridModel &model);
-    void syncNumbers(const PaintController &ctrl, const GridModel &model);
-    bool paintNumbersDirect(QPainter &painter, const QTransform &base) const;
+    void syncWrong(const PaintController &ctrl);
+    void markDirty(int cell);
+
+    // Raster frames: the kept frame, brought up to date, then shown.
+    void paintKept(QPainter &painter, const QTransform &base) const;
+    // Every pass of the still grid into `area` (device pixels) of `image`, whose top-left pixel
+    // is device pixel `at`; the picture's corner is at (ox, oy).
+    void drawArea(QImage &image, QPoint at, const QRect &area, double ox, double oy) const;
+    void drawCells(QImage &image, QPoint at, const QRect &area, double ox, double oy) const;
+    bool drawNumbers(QImage &image, QPoint at, const QRect &area, double ox, double oy, const CellRect &cells) const;
+    void drawWrongTints(QImage &image, QPoint at, const QRect &area, double ox, double oy,
+                        const CellRect &cells) const;
+    void drawGridLines(QImage &image, QPoint at, const QRect &area, double ox, double oy,
+                       const CellRect &cells) const;
+    // The first device pixel, along one axis, whose centre lies at or after the edge before
+    // `cell`; the picture's corner is at `origin`.
+    int firstPixelOf(int cell, double origin) const;
+    // The cells whose pixels, or lines on their edges, may reach into `area`.
+    CellRect cellsNear(const QRect &area, double ox, double oy) const;
+
+    // Other frames (scaled or not raster): the same passes through the painter.
+    void paintWithPainter(QPainter &painter, const QTransform &base) const;
     void paintNumbersWithPainter(QPainter &painter) const;
     void paintWrongTints(QPainter &painter) const;
     void paintGridLines(QPainter &painter, const QTransform &base) const;
-    bool paintGridLinesDirect(QPainter &painter, const QTransform &base) const;
-    // The frame image when drawing straight into it gives the painter's pixels: a raster image
-    // of a supported format, drawn without scaling or rotation.
+
     static QImage *directTarget(QPainter &painter, const QTransform &base);
-    static QRegion deviceClip(QPainter &painter, const QTransform &base, const QImage &image);
     void paintFx(QPainter &painter) const;
     void paintFinder(QPainter &painter) const;
-    int tintFor(QRgb colour);
+    // The glyph atlas in a number colour, made when a frame first needs it.
+    int tintFor(QRgb colour) const;
     static int div255(int x);
 
     const PaintController *m_ctrl = nullptr;
     const GridModel *m_model = nullptr;
     std::shared_ptr<const Sprites> m_sprites;
     QImage m_cells; // one texel per cell: white, grey or painted colour
+    std::vector<std::uint8_t> m_numberOf; // per cell: the colour whose number it shows, or 255
+    std::vector<std::uint8_t> m_wrongOf; // per cell: the colour wrongly painted on it, or 255
+    std::vector<int> m_wrongCells;
+    std::int64_t m_wrongRevision = -1;
     std::size_t m_paintedSeen = 0;
     std::size_t m_lastSyncTexels = 0;
     int m_width = 0;
     int m_height = 0;
+    std::uint64_t m_generation = 0;
 
     QSizeF m_canvas;
     double m_scale = 1;
@@ -104,21 +139,27 @@ private:
     int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0; // visible cells
 
     double m_numberStrength = 0;
-    std::vector<Glyph> m_glyphs; // reused; sized for the cells on screen
-    std::vector<Tint> m_tints;
+    int m_glyphCount = 0;
+    mutable std::vector<Tint> m_tints;
+    mutable std::vector<std::uint8_t> m_tintOf; // per colour index
     std::vector<std::uint8_t> m_atlasAlpha; // the glyph atlas's coverage, one byte per pixel
     std::vector<std::array<int, 4>> m_glyphColours; // premultiplied bytes, per colour index, with the fade
-    mutable int m_atlasCalls = 0;
-    mutable std::vector<QPainter::PixmapFragment> m_fragments;
-
-    std::int64_t m_wrongRevision = -1;
-    std::vector<std::vector<int>> m_wrongByColour; // cell indices per wrongly used colour
     std::vector<QRgb> m_colours;
-
+    std::vector<QRgb> m_numberColours;
     double m_gridAlpha = 0;
     std::vector<Fx> m_fx;
     std::optional<int> m_finderCell;
     double m_finderSeconds = 0;
+
+    // Cells changed since the last paint; written by sync, taken by paint (never at once).
+    mutable std::vector<int> m_dirty;
+    mutable bool m_dirtyOverflow = false;
+    mutable QImage m_kept;
+    mutable FrameKey m_keptKey;
+    mutable std::vector<int> m_columnCell; // per device column of an area: its cell, or -1
+    mutable int m_atlasCalls = 0;
+    mutable std::size_t m_redrawnPixels = 0;
+    mutable std::vector<QPainter::PixmapFragment> m_fragments;
 };
 
 } // namespace cellora

@@ -595,6 +595,60 @@ TEST_F(GridPainterTest, OnlyNewlyPaintedCellsAreRewritten)
     EXPECT_EQ(scene.painter->scene().lastSyncTexels(), 0u);
 }
 
+// Frames after the first redraw only the cells that changed; a moved view redraws everything.
+// Either way the pixels are those of the reference.
+TEST_F(GridPainterTest, TheKeptFrameFollowsChangesCellByCell)
+{
+    Scene scene(testing::makePicture(kRows, 12), {150, 110});
+    scene.painter->setSprites(sprites);
+    zoomTo(scene, 1.6);
+    // Off the canvas centre, so that no line or cell edge falls exactly between two pixels.
+    scene.view.gestureStart();
+    scene.view.gestureUpdate({75, 55}, {75.37, 54.79}, 1.0);
+    scene.view.gestureEnd();
+    scene.tickers.runUntilIdle(1.0 / 60, 2000);
+    const QImage atlas = sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto matches = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const Ref ref = reference(scene.frame(true, atlas), 150, 110);
+        const QImage shot = scene.render();
+        saveIfAsked(shot, QStringLiteral("kept-%1").arg(QString::fromLatin1(step)));
+        saveIfAsked(toImage(ref), QStringLiteral("kept-%1-reference").arg(QString::fromLatin1(step)));
+        const Mismatch m = compare(shot, ref);
+        EXPECT_EQ(m.exact + m.glyph + m.edge, 0) << "worst " << m.worst;
+    };
+    scene.render();
+    const std::size_t whole = scene.painter->scene().lastRedrawnPixels();
+    ASSERT_EQ(whole, 150u * 110u);
+
+    scene.paint(0, 0, 0);
+    scene.paint(3, 0, 4); // wrong
+    scene.paint(7, 3, 0); // wrong
+    scene.clock.advance(1000); // the animations are over
+    matches("painted and wrong");
+    const std::size_t cells = scene.painter->scene().lastRedrawnPixels();
+    EXPECT_GT(cells, 0u);
+    EXPECT_LT(cells, whole / 4);
+
+    scene.ctrl.setTool(Tool::eraser);
+    scene.ctrl.strokeStart(3, 0);
+    scene.clock.advance(1000);
+    matches("a wrong mark erased");
+    EXPECT_GT(scene.painter->scene().lastRedrawnPixels(), 0u);
+    EXPECT_LT(scene.painter->scene().lastRedrawnPixels(), whole / 4);
+
+    scene.view.gestureStart();
+    scene.view.gestureUpdate({75, 55}, {71.3, 58.6}, 1.0);
+    scene.view.gestureEnd();
+    scene.tickers.runUntilIdle(1.0 / 60, 2000);
+    matches("the view moved");
+    EXPECT_EQ(scene.painter->scene().lastRedrawnPixels(), whole);
+
+    scene.painter->update();
+    matches("nothing changed");
+    EXPECT_EQ(scene.painter->scene().lastRedrawnPixels(), 0u);
+}
+
 TEST_F(GridPainterTest, CellAnimationsEndOnTheNextRepaintEvenWithoutTicks)
 {
     Scene scene(testing::makePicture(kRows, 12), {150, 110});
