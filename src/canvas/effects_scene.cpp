@@ -6,6 +6,7 @@
 #include "canvas/sprites.h"
 #include "game/view_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -28,6 +29,25 @@ constexpr std::uint32_t quantise(std::uint32_t rgb)
 
 constexpr int kMaxTints = 1024;
 
+// The steps i in [0, n) at which start + step * i lies in [low, high).
+std::pair<int, int> span(double start, double step, double low, double high, int n)
+{
+    if (std::abs(step) < 1e-12)
+        return start >= low && start < high ? std::pair {0, n} : std::pair {0, 0};
+    double from = (low - start) / step, to = (high - start) / step;
+    if (step < 0)
+        std::swap(from, to);
+    return {static_cast<int>(std::clamp(std::ceil(from), 0.0, static_cast<double>(n))),
+            static_cast<int>(std::clamp(std::ceil(to), 0.0, static_cast<double>(n)))};
+}
+
+// x / 255 rounded, for 0 <= x <= 255 * 255 * 2.
+int div255(int x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
 } // namespace
 
 EffectsScene::EffectsScene()
@@ -37,7 +57,7 @@ EffectsScene::EffectsScene()
     m_labelFont.setWeight(QFont::Black);
 }
 
-int EffectsScene::tintFor(ParticleSprite sprite, std::uint32_t rgb)
+int EffectsScene::tintFor(ParticleSprite sprite, std::uint32_t rgb) const
 {
     const std::uint32_t key = quantise(rgb) | static_cast<std::uint32_t>(sprite) << 24;
     if (const auto it = m_tintIndex.constFind(key); it != m_tintIndex.constEnd())
@@ -69,8 +89,8 @@ void EffectsScene::add(std::vector<SpriteDraw> &batch, const Particle &p)
     if (opacity <= 0 || look.size <= 0)
         return;
     batch.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(look.size),
-                     static_cast<float>(p.rot * 180 / std::numbers::pi), opacity,
-                     tintFor(p.sprite, look.colour & 0xFFFFFFu)});
+                     static_cast<float>(p.rot * 180 / std::numbers::pi), opacity, look.colour & 0xFFFFFFu,
+                     p.sprite});
 }
 
 void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const Sprites> sprites)
@@ -79,6 +99,29 @@ void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const 
         m_sprites = std::move(sprites);
         m_tints.clear();
         m_tintIndex.clear();
+        m_shapeAlpha.clear();
+        if (m_sprites) {
+            const QImage atlas = m_sprites->effectsAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            m_shapeStride = atlas.width();
+            m_shapeAlpha.resize(static_cast<std::size_t>(atlas.width() * atlas.height()));
+            for (int y = 0; y < atlas.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(y));
+                for (int x = 0; x < atlas.width(); ++x)
+                    m_shapeAlpha[static_cast<std::size_t>(y * atlas.width() + x)]
+                        = static_cast<std::uint8_t>(qAlpha(line[x]));
+            }
+            // Per shape, the texels with coverage and one around them (where sampling between a
+            // covered texel and its neighbour still gives some).
+            for (std::size_t sprite = 0; sprite < m_shapeBoxes.size(); ++sprite) {
+                QRect box;
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x)
+                        if (m_shapeAlpha[static_cast<std::size_t>(y * m_shapeStride) + 64 * sprite
+                                         + static_cast<std::size_t>(x)])
+                            box |= QRect(x - 1, y - 1, 3, 3);
+                m_shapeBoxes[sprite] = box & QRect(0, 0, 64, 64);
+            }
+        }
     }
     m_cellSprites.clear();
     m_screenSprites.clear();
@@ -116,15 +159,95 @@ void EffectsScene::paintBatch(QPainter &painter, const std::vector<SpriteDraw> &
     // Consecutive sprites of one colour go in one call; the list order is kept.
     std::size_t i = 0;
     while (i < batch.size()) {
-        const int tint = batch[i].tint;
+        const int tint = tintFor(batch[i].sprite, batch[i].rgb);
         m_fragments.clear();
-        for (; i < batch.size() && batch[i].tint == tint; ++i) {
+        for (; i < batch.size() && tintFor(batch[i].sprite, batch[i].rgb) == tint; ++i) {
             const SpriteDraw &s = batch[i];
             m_fragments.push_back(QPainter::PixmapFragment::create(
                 QPointF(s.x, s.y), QRectF(0, 0, 64, 64), s.size / 64, s.size / 64, s.rotation, s.opacity));
         }
         painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()),
                                     m_tints[static_cast<std::size_t>(tint)].pixmap);
+    }
+}
+
+QImage *EffectsScene::directTarget(QPainter &painter)
+{
+    QPaintDevice *device = painter.device();
+    const QTransform base = painter.transform();
+    if (!device || device->devType() != QInternal::Image || base.type() > QTransform::TxTranslate
+        || base.dx() != std::floor(base.dx()) || base.dy() != std::floor(base.dy()))
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        || image->devicePixelRatio() != 1.0 || painter.opacity() != 1.0)
+        return nullptr;
+    return image;
+}
+
+void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vector<SpriteDraw> &batch,
+                             const QTransform &toDevice) const
+{
+    const double k = toDevice.m11();
+    for (const QRect &area : clip) {
+        for (const SpriteDraw &s : batch) {
+            const double size = s.size * k;
+            const double cx = toDevice.dx() + s.x * k, cy = toDevice.dy() + s.y * k;
+            const double angle = s.rotation * std::numbers::pi / 180;
+            const double cosA = std::cos(angle), sinA = std::sin(angle);
+            const double half = size / 2 * (std::abs(cosA) + std::abs(sinA));
+            const int x0 = std::max(area.left(), static_cast<int>(std::floor(cx - half)));
+            const int x1 = std::min(area.right() + 1, static_cast<int>(std::ceil(cx + half)));
+            const int y0 = std::max(area.top(), static_cast<int>(std::floor(cy - half)));
+            const int y1 = std::min(area.bottom() + 1, static_cast<int>(std::ceil(cy + half)));
+            if (x0 >= x1 || y0 >= y1 || size <= 0)
+                continue;
+            // Shape texels per device pixel, along a row of pixels and down a column.
+            const double du = cosA * 64 / size, dv = -sinA * 64 / size;
+            const auto duFixed = static_cast<std::int32_t>(std::lround(du * 65536));
+            const auto dvFixed = static_cast<std::int32_t>(std::lround(dv * 65536));
+            const auto sprite = static_cast<std::size_t>(s.sprite);
+            const std::uint8_t *shape = m_shapeAlpha.data() + 64 * sprite;
+            const QRect &box = m_shapeBoxes[sprite];
+            const int alpha = static_cast<int>(std::lround(s.opacity * 255));
+            const int r = qRed(s.rgb), g = qGreen(s.rgb), b = qBlue(s.rgb);
+            for (int py = y0; py < y1; ++py) {
+                const double dx = x0 + 0.5 - cx, dy = py + 0.5 - cy;
+                // The pixel centre in shape texels, from the shape's top-left corner.
+                const double u = (cosA * dx + sinA * dy) / size * 64 + 32;
+                const double v = (-sinA * dx + cosA * dy) / size * 64 + 32;
+                // Only the pixels whose centres fall where the shape has coverage.
+                const auto [fromU, toU] = span(u, du, box.left(), box.right() + 1, x1 - x0);
+                const auto [fromV, toV] = span(v, dv, box.top(), box.bottom() + 1, x1 - x0);
+                const int from = std::max(fromU, fromV), to = std::min(toU, toV);
+                if (from >= to)
+                    continue;
+                // Positions less half a texel (texel centres), in 16.16 fixed point.
+                auto su = static_cast<std::int32_t>(std::lround((u - 0.5) * 65536)) + from * duFixed;
+                auto sv = static_cast<std::int32_t>(std::lround((v - 0.5) * 65536)) + from * dvFixed;
+                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py)) + x0;
+                for (int i = from; i < to; ++i, su += duFixed, sv += dvFixed) {
+                    const int tu = su >> 16, tv = sv >> 16; // floor, also below zero
+                    const int fu = (su >> 8) & 0xFF, fv = (sv >> 8) & 0xFF;
+                    const int ua = std::clamp(tu, 0, 63), ub = std::clamp(tu + 1, 0, 63);
+                    const std::uint8_t *rowA = shape + std::clamp(tv, 0, 63) * m_shapeStride;
+                    const std::uint8_t *rowB = shape + std::clamp(tv + 1, 0, 63) * m_shapeStride;
+                    const int a00 = rowA[ua], a01 = rowA[ub], a10 = rowB[ua], a11 = rowB[ub];
+                    if ((a00 | a01 | a10 | a11) == 0)
+                        continue;
+                    const int upper = a00 * (256 - fu) + a01 * fu;
+                    const int lower = a10 * (256 - fu) + a11 * fu;
+                    const int coverage = (upper * (256 - fv) + lower * fv + 32768) >> 16; // 0..255
+                    const int a = div255(alpha * coverage);
+                    const int keep = 255 - a;
+                    const QRgb d = line[i];
+                    line[i] = static_cast<QRgb>(a + div255(static_cast<int>(qAlpha(d)) * keep)) << 24
+                        | static_cast<QRgb>(div255(r * a + qRed(d) * keep)) << 16
+                        | static_cast<QRgb>(div255(g * a + qGreen(d) * keep)) << 8
+                        | static_cast<QRgb>(div255(b * a + qBlue(d) * keep));
+                }
+            }
+        }
     }
 }
 
@@ -135,14 +258,25 @@ void EffectsScene::paint(QPainter &painter) const
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (m_hasView && !m_cellSprites.empty()) {
-        painter.save();
-        painter.setClipRect(m_canvasClip, Qt::IntersectClip);
-        painter.setTransform(m_cellTransform, true);
-        paintBatch(painter, m_cellSprites);
-        painter.restore();
+    if (QImage *image = directTarget(painter)) {
+        const QTransform base = painter.transform();
+        QRegion clip(image->rect());
+        if (painter.hasClipping())
+            clip &= painter.clipRegion().translated(static_cast<int>(base.dx()), static_cast<int>(base.dy()));
+        if (m_hasView && !m_cellSprites.empty())
+            drawBatch(*image, clip & base.mapRect(m_canvasClip).toAlignedRect(), m_cellSprites,
+                      m_cellTransform * base);
+        drawBatch(*image, clip, m_screenSprites, base);
+    } else {
+        if (m_hasView && !m_cellSprites.empty()) {
+            painter.save();
+            painter.setClipRect(m_canvasClip, Qt::IntersectClip);
+            painter.setTransform(m_cellTransform, true);
+            paintBatch(painter, m_cellSprites);
+            painter.restore();
+        }
+        paintBatch(painter, m_screenSprites);
     }
-    paintBatch(painter, m_screenSprites);
 
     painter.setFont(m_labelFont);
     for (const Label &label : m_labels) {

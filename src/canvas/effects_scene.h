@@ -1,6 +1,7 @@
 // What the effects painter draws: the particles of both spaces and the flying score labels.
 // sync() copies them from the effects controller (on the interface thread); paint() draws them
-// with a QPainter in window coordinates (any thread).
+// with a QPainter in window coordinates (any thread): on raster frames drawn without scaling the
+// sprites go straight into the frame's pixels, elsewhere through the painter.
 #pragma once
 
 #include "game/effects_controller.h"
@@ -10,10 +11,12 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QRectF>
 #include <QStaticText>
 #include <QTransform>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,7 +40,8 @@ private:
     {
         float x, y, size, rotation; // rotation in degrees
         float opacity;
-        int tint; // index into m_tints
+        std::uint32_t rgb;
+        ParticleSprite sprite;
     };
     struct Label
     {
@@ -52,9 +56,15 @@ private:
         QPixmap pixmap;
     };
 
-    int tintFor(ParticleSprite sprite, std::uint32_t rgb);
+    int tintFor(ParticleSprite sprite, std::uint32_t rgb) const;
     void add(std::vector<SpriteDraw> &batch, const Particle &p);
     void paintBatch(QPainter &painter, const std::vector<SpriteDraw> &batch) const;
+    // Each sprite rotated and scaled about its centre: every device pixel whose centre lies in
+    // the sprite's square samples the shape bilinearly. `toDevice` is a translation and a
+    // uniform scale; `clip` is in device pixels.
+    void drawBatch(QImage &image, const QRegion &clip, const std::vector<SpriteDraw> &batch,
+                   const QTransform &toDevice) const;
+    static QImage *directTarget(QPainter &painter);
 
     std::shared_ptr<const Sprites> m_sprites;
     std::vector<SpriteDraw> m_cellSprites;
@@ -63,8 +73,12 @@ private:
     QRectF m_canvasClip;
     QTransform m_cellTransform;
     std::vector<Label> m_labels;
-    std::vector<Tint> m_tints;
-    QHash<std::uint32_t, int> m_tintIndex;
+    std::vector<std::uint8_t> m_shapeAlpha; // the effects atlas's coverage, one byte per pixel
+    int m_shapeStride = 0;
+    std::array<QRect, 5> m_shapeBoxes; // per shape, in its texels
+    // Shapes tinted per colour, made when a painter frame first needs them.
+    mutable std::vector<Tint> m_tints;
+    mutable QHash<std::uint32_t, int> m_tintIndex;
     QFont m_labelFont;
     mutable QHash<QString, QStaticText> m_labelTexts; // laid out once per text
     mutable std::vector<QPainter::PixmapFragment> m_fragments;
