@@ -105,9 +105,10 @@ void BM_FullCanvasBlit(benchmark::State &state)
 }
 BENCHMARK(BM_FullCanvasBlit)->Unit(benchmark::kMicrosecond);
 
-// How the view changes between frames: not at all, panned by a fraction of a pixel (which
-// redraws the whole kept frame), or one more cell painted by a stroke in progress.
-enum class Motion { still, panning, stroke };
+// How the view changes between frames: not at all, one more cell painted by a stroke in
+// progress, panned by 7.3 pixels (a finger moving 440 pixels a second) to and fro, or zoomed by
+// 2 % in and out (which redraws everything).
+enum class Motion { still, stroke, panning, zooming };
 
 // One frame: copy what changed from the run, then draw.
 void gridFrame(benchmark::State &state, double scale, int fx, Motion motion)
@@ -129,11 +130,13 @@ void gridFrame(benchmark::State &state, double scale, int fx, Motion motion)
     std::size_t redrawn = 0;
     for (auto _ : state) {
         ++frame;
-        if (motion == Motion::panning) {
+        if (motion == Motion::panning || motion == Motion::zooming) {
             state.PauseTiming();
-            const double dx = frame % 2 ? 0.5 : -0.5;
+            const double sign = frame % 2 ? 1 : -1;
+            const double dx = motion == Motion::panning ? 7.3 * sign : 0;
+            const double zoom = motion == Motion::zooming ? 1 + 0.02 * sign : 1;
             run.view.gestureStart();
-            run.view.gestureUpdate({960, 540}, {960 + dx, 540 + dx / 2}, 1.0);
+            run.view.gestureUpdate({960, 540}, {960 + dx, 540 + dx / 2}, zoom);
             run.view.gestureEnd();
             state.ResumeTiming();
         } else if (motion == Motion::stroke) {
@@ -175,6 +178,12 @@ void BM_GridFrameNumbersPanning(benchmark::State &state)
     gridFrame(state, 16, 0, Motion::panning);
 }
 BENCHMARK(BM_GridFrameNumbersPanning)->Unit(benchmark::kMicrosecond);
+
+void BM_GridFrameNumbersZooming(benchmark::State &state)
+{
+    gridFrame(state, 16, 0, Motion::zooming);
+}
+BENCHMARK(BM_GridFrameNumbersZooming)->Unit(benchmark::kMicrosecond);
 
 void BM_GridFrameWholePicture(benchmark::State &state)
 {
@@ -325,6 +334,7 @@ int main(int argc, char **argv)
     line("BM_GridFrameNumbers", "blit", blit, 0.25);
     line("BM_GridFrameNumbersStroke", "blit", blit, 0.25);
     line("BM_GridFrameNumbersPanning", "blit", blit, 0.25);
+    line("BM_GridFrameNumbersZooming", "blit", blit, 0.25);
     line("BM_GridFrameWholePicture", "blit", blit, 0.25);
     line("BM_GridFrameWholePictureStroke", "blit", blit, 0.25);
     line("BM_GridFrameWholePicturePanning", "blit", blit, 0.25);

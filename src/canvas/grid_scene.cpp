@@ -274,11 +274,12 @@ void GridScene::paint(QPainter &painter) const
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), m_canvas), Qt::IntersectClip);
     const QTransform base = painter.transform();
+    QPointF offset = m_offset;
     if (directTarget(painter, base))
-        paintKept(painter, base);
+        offset = paintKept(painter, base);
     else
         paintWithPainter(painter, base);
-    painter.translate(m_offset);
+    painter.translate(offset);
     painter.scale(m_scale, m_scale);
     painter.setRenderHint(QPainter::Antialiasing, false);
     paintFx(painter);
@@ -301,23 +302,29 @@ CellRect GridScene::cellsNear(const QRect &area, double ox, double oy) const
             cellAt(area.right(), ox, m_width, 2), cellAt(area.bottom(), oy, m_height, 2)};
 }
 
-void GridScene::paintKept(QPainter &painter, const QTransform &base) const
+QPointF GridScene::paintKept(QPainter &painter, const QTransform &base) const
 {
     QImage *frame = directTarget(painter, base);
+    const double ox = std::round(base.dx() + m_offset.x());
+    const double oy = std::round(base.dy() + m_offset.y());
+    const QPointF drawnOffset(ox - base.dx(), oy - base.dy());
     const QRect device = QRectF(QPointF(base.dx(), base.dy()), m_canvas).toAlignedRect() & frame->rect();
     if (device.isEmpty())
-        return;
-    const double ox = base.dx() + m_offset.x();
-    const double oy = base.dy() + m_offset.y();
-    const FrameKey key {device, ox, oy, m_scale, m_numberStrength, m_gridAlpha, m_generation};
+        return drawnOffset;
+    const FrameKey key {device, m_scale, m_numberStrength, m_gridAlpha, m_generation};
+    const QPoint origin(static_cast<int>(ox), static_cast<int>(oy));
+    const QPoint shift = origin - m_keptOrigin;
     const QPoint at = device.topLeft();
-    if (m_kept.size() != device.size() || !(key == m_keptKey) || m_dirtyOverflow) {
+    if (m_kept.size() != device.size() || !(key == m_keptKey) || m_dirtyOverflow
+        || std::abs(shift.x()) >= device.width() || std::abs(shift.y()) >= device.height()) {
         if (m_kept.size() != device.size())
             m_kept = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
         drawArea(m_kept, at, device, ox, oy);
         m_redrawnPixels = static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height());
         m_keptKey = key;
     } else {
+        if (!shift.isNull())
+            scrollKept(shift.x(), shift.y(), ox, oy);
         // A cell's pixels and a pixel around them, where the lines on its edges lie.
         for (const int cell : m_dirty) {
             const int x = cell % m_width, y = cell / m_width;
@@ -330,6 +337,7 @@ void GridScene::paintKept(QPainter &painter, const QTransform &base) const
             m_redrawnPixels += static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
         }
     }
+    m_keptOrigin = origin;
     m_dirty.clear();
     m_dirtyOverflow = false;
 
@@ -337,6 +345,50 @@ void GridScene::paintKept(QPainter &painter, const QTransform &base) const
     painter.setTransform(QTransform());
     painter.drawImage(at, m_kept);
     painter.restore();
+    return drawnOffset;
+}
+
+void GridScene::scrollKept(int dx, int dy, double ox, double oy) const
+{
+    // Every pass is a function of the pixel's position against the picture's corner, so a pixel
+    // moved by whole pixels together with the corner keeps its value.
+    const QRect device = m_keptKey.device;
+    const int width = device.width() - std::abs(dx);
+    const int height = m_kept.height();
+    const auto bytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+    const int fromX = std::max(-dx, 0), toX = std::max(dx, 0);
+    const auto moveRow = [&](int y) {
+        const int source = y - dy;
+        if (source < 0 || source >= height)
+            return;
+        auto *to = reinterpret_cast<QRgb *>(m_kept.scanLine(y)) + toX;
+        const auto *from = reinterpret_cast<const QRgb *>(m_kept.constScanLine(source)) + fromX;
+        std::memmove(to, from, bytes);
+    };
+    if (dy > 0) {
+        for (int y = height - 1; y >= 0; --y)
+            moveRow(y);
+    } else {
+        for (int y = 0; y < height; ++y)
+            moveRow(y);
+    }
+    const QPoint at = device.topLeft();
+    const auto redraw = [&](const QRect &area) {
+        if (area.isEmpty())
+            return;
+        drawArea(m_kept, at, area, ox, oy);
+        m_redrawnPixels += static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+    };
+    // The columns and rows that came into view.
+    if (dx > 0)
+        redraw(QRect(device.left(), device.top(), dx, device.height()));
+    else if (dx < 0)
+        redraw(QRect(device.right() + 1 + dx, device.top(), -dx, device.height()));
+    const QRect rest = QRect(device.left() + toX, device.top(), width, device.height());
+    if (dy > 0)
+        redraw(QRect(rest.left(), device.top(), rest.width(), dy));
+    else if (dy < 0)
+        redraw(QRect(rest.left(), device.bottom() + 1 + dy, rest.width(), -dy));
 }
 
 void GridScene::drawArea(QImage &image, QPoint at, const QRect &area, double ox, double oy) const

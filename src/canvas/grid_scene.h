@@ -73,11 +73,10 @@ private:
         QRgb colour;
         QPixmap atlas; // the glyph atlas multiplied by the colour
     };
-    // Where the kept frame lies and what it shows; any change redraws all of it.
+    // What the kept frame shows; any change redraws all of it. A pan by whole pixels moves it.
     struct FrameKey
     {
         QRect device; // the item's pixels in the frame image
-        double originX = 0, originY = 0; // the picture's top-left corner, device pixels
         double scale = 0;
         double numberStrength = 0;
         double gridAlpha = 0;
@@ -89,8 +88,12 @@ private:
     void syncWrong(const PaintController &ctrl);
     void markDirty(int cell);
 
-    // Raster frames: the kept frame, brought up to date, then shown.
-    void paintKept(QPainter &painter, const QTransform &base) const;
+    // Raster frames: the kept frame, brought up to date, then shown. The picture's corner is
+    // put on a whole device pixel, so that panning moves pixels rather than resampling them;
+    // returns the offset in item coordinates that was drawn.
+    QPointF paintKept(QPainter &painter, const QTransform &base) const;
+    // Moves the kept frame's pixels by (dx, dy) and redraws the strips that come into view.
+    void scrollKept(int dx, int dy, double ox, double oy) const;
     // Every pass of the still grid into `area` (device pixels) of `image`, whose top-left pixel
     // is device pixel `at`; the picture's corner is at (ox, oy).
     void drawArea(QImage &image, QPoint at, const QRect &area, double ox, double oy) const;
@@ -156,6 +159,7 @@ private:
     mutable bool m_dirtyOverflow = false;
     mutable QImage m_kept;
     mutable FrameKey m_keptKey;
+    mutable QPoint m_keptOrigin; // the picture's corner in the kept frame, device pixels
     mutable std::vector<int> m_columnCell; // per device column of an area: its cell, or -1
     mutable int m_atlasCalls = 0;
     mutable std::size_t m_redrawnPixels = 0;

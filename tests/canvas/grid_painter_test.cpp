@@ -329,10 +329,17 @@ struct Scene
         ctrl.strokeStart(x, y);
     }
 
+    // The painter puts the picture's corner on a whole pixel of the frame.
     Frame frame(bool numbers, const QImage &atlas) const
     {
-        return {&ctrl,           &model,  view.scale(),        view.offset().x,
-                view.offset().y, numbers, view.visibleCells(), &atlas};
+        return {&ctrl,
+                &model,
+                view.scale(),
+                std::round(view.offset().x),
+                std::round(view.offset().y),
+                numbers,
+                view.visibleCells(),
+                &atlas};
     }
 
     QImage render()
@@ -637,11 +644,20 @@ TEST_F(GridPainterTest, TheKeptFrameFollowsChangesCellByCell)
     EXPECT_GT(scene.painter->scene().lastRedrawnPixels(), 0u);
     EXPECT_LT(scene.painter->scene().lastRedrawnPixels(), whole / 4);
 
+    // A pan moves the kept pixels and redraws the strips that come into view.
     scene.view.gestureStart();
     scene.view.gestureUpdate({75, 55}, {71.3, 58.6}, 1.0);
     scene.view.gestureEnd();
     scene.tickers.runUntilIdle(1.0 / 60, 2000);
-    matches("the view moved");
+    matches("the view panned");
+    EXPECT_GT(scene.painter->scene().lastRedrawnPixels(), 0u);
+    EXPECT_LT(scene.painter->scene().lastRedrawnPixels(), whole / 4);
+
+    scene.view.gestureStart();
+    scene.view.gestureUpdate({75, 55}, {75, 55}, 1.3);
+    scene.view.gestureEnd();
+    scene.tickers.runUntilIdle(1.0 / 60, 2000);
+    matches("the view zoomed");
     EXPECT_EQ(scene.painter->scene().lastRedrawnPixels(), whole);
 
     scene.painter->update();
