@@ -41,6 +41,20 @@ std::pair<int, int> span(double start, double step, double low, double high, int
             static_cast<int>(std::clamp(std::ceil(to), 0.0, static_cast<double>(n)))};
 }
 
+constexpr std::size_t kPadded = 66; // a shape's side with its border
+
+// The four bytes of a premultiplied pixel times a / 255, two at a time.
+inline QRgb byteMul(QRgb x, int a)
+{
+    std::uint32_t t = (x & 0xFF00FFu) * static_cast<std::uint32_t>(a);
+    t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
+    t &= 0xFF00FFu;
+    x = ((x >> 8) & 0xFF00FFu) * static_cast<std::uint32_t>(a);
+    x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
+    x &= 0xFF00FF00u;
+    return x | t;
+}
+
 // x / 255 rounded, for 0 <= x <= 255 * 255 * 2.
 int div255(int x)
 {
@@ -101,24 +115,25 @@ void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const 
         m_tintIndex.clear();
         m_shapeAlpha.clear();
         if (m_sprites) {
+            // Each shape's coverage with a border of its edge texels repeated, so that sampling
+            // anywhere in the shape's square needs no bounds checks.
             const QImage atlas = m_sprites->effectsAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            m_shapeStride = atlas.width();
-            m_shapeAlpha.resize(static_cast<std::size_t>(atlas.width() * atlas.height()));
-            for (int y = 0; y < atlas.height(); ++y) {
-                const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(y));
-                for (int x = 0; x < atlas.width(); ++x)
-                    m_shapeAlpha[static_cast<std::size_t>(y * atlas.width() + x)]
-                        = static_cast<std::uint8_t>(qAlpha(line[x]));
-            }
-            // Per shape, the texels with coverage and one around them (where sampling between a
-            // covered texel and its neighbour still gives some).
+            m_shapeAlpha.resize(m_shapeBoxes.size() * kPadded * kPadded);
             for (std::size_t sprite = 0; sprite < m_shapeBoxes.size(); ++sprite) {
                 QRect box;
-                for (int y = 0; y < 64; ++y)
-                    for (int x = 0; x < 64; ++x)
-                        if (m_shapeAlpha[static_cast<std::size_t>(y * m_shapeStride) + 64 * sprite
-                                         + static_cast<std::size_t>(x)])
+                std::uint8_t *shape = m_shapeAlpha.data() + sprite * kPadded * kPadded;
+                for (int y = -1; y <= 64; ++y) {
+                    const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(std::clamp(y, 0, 63)));
+                    for (int x = -1; x <= 64; ++x) {
+                        const auto alpha
+                            = static_cast<std::uint8_t>(qAlpha(line[64 * static_cast<int>(sprite) + std::clamp(x, 0, 63)]));
+                        shape[(y + 1) * kPadded + x + 1] = alpha;
+                        // The texels with coverage and one around them, where sampling between
+                        // a covered texel and its neighbour still gives some.
+                        if (alpha && x >= 0 && x < 64 && y >= 0 && y < 64)
                             box |= QRect(x - 1, y - 1, 3, 3);
+                    }
+                }
                 m_shapeBoxes[sprite] = box & QRect(0, 0, 64, 64);
             }
         }
@@ -207,10 +222,10 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
             const auto duFixed = static_cast<std::int32_t>(std::lround(du * 65536));
             const auto dvFixed = static_cast<std::int32_t>(std::lround(dv * 65536));
             const auto sprite = static_cast<std::size_t>(s.sprite);
-            const std::uint8_t *shape = m_shapeAlpha.data() + 64 * sprite;
+            const std::uint8_t *shape = m_shapeAlpha.data() + sprite * kPadded * kPadded + kPadded + 1;
             const QRect &box = m_shapeBoxes[sprite];
             const int alpha = static_cast<int>(std::lround(s.opacity * 255));
-            const int r = qRed(s.rgb), g = qGreen(s.rgb), b = qBlue(s.rgb);
+            const QRgb colour = 0xFF000000u | s.rgb;
             for (int py = y0; py < y1; ++py) {
                 const double dx = x0 + 0.5 - cx, dy = py + 0.5 - cy;
                 // The pixel centre in shape texels, from the shape's top-left corner.
@@ -222,29 +237,23 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
                 const int from = std::max(fromU, fromV), to = std::min(toU, toV);
                 if (from >= to)
                     continue;
-                // Positions less half a texel (texel centres), in 16.16 fixed point.
+                // Positions less half a texel (texel centres), in 16.16 fixed point: from -1 to 63
+                // in whole texels, inside the padded shape.
                 auto su = static_cast<std::int32_t>(std::lround((u - 0.5) * 65536)) + from * duFixed;
                 auto sv = static_cast<std::int32_t>(std::lround((v - 0.5) * 65536)) + from * dvFixed;
                 QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py)) + x0;
                 for (int i = from; i < to; ++i, su += duFixed, sv += dvFixed) {
-                    const int tu = su >> 16, tv = sv >> 16; // floor, also below zero
                     const int fu = (su >> 8) & 0xFF, fv = (sv >> 8) & 0xFF;
-                    const int ua = std::clamp(tu, 0, 63), ub = std::clamp(tu + 1, 0, 63);
-                    const std::uint8_t *rowA = shape + std::clamp(tv, 0, 63) * m_shapeStride;
-                    const std::uint8_t *rowB = shape + std::clamp(tv + 1, 0, 63) * m_shapeStride;
-                    const int a00 = rowA[ua], a01 = rowA[ub], a10 = rowB[ua], a11 = rowB[ub];
+                    const std::uint8_t *rowA = shape + (sv >> 16) * kPadded + (su >> 16);
+                    const std::uint8_t *rowB = rowA + kPadded;
+                    const int a00 = rowA[0], a01 = rowA[1], a10 = rowB[0], a11 = rowB[1];
                     if ((a00 | a01 | a10 | a11) == 0)
                         continue;
                     const int upper = a00 * (256 - fu) + a01 * fu;
                     const int lower = a10 * (256 - fu) + a11 * fu;
                     const int coverage = (upper * (256 - fv) + lower * fv + 32768) >> 16; // 0..255
                     const int a = div255(alpha * coverage);
-                    const int keep = 255 - a;
-                    const QRgb d = line[i];
-                    line[i] = static_cast<QRgb>(a + div255(static_cast<int>(qAlpha(d)) * keep)) << 24
-                        | static_cast<QRgb>(div255(r * a + qRed(d) * keep)) << 16
-                        | static_cast<QRgb>(div255(g * a + qGreen(d) * keep)) << 8
-                        | static_cast<QRgb>(div255(b * a + qBlue(d) * keep));
+                    line[i] = byteMul(colour, a) + byteMul(line[i], 255 - a);
                 }
             }
         }

@@ -73,8 +73,7 @@ private:
     QRectF m_canvasClip;
     QTransform m_cellTransform;
     std::vector<Label> m_labels;
-    std::vector<std::uint8_t> m_shapeAlpha; // the effects atlas's coverage, one byte per pixel
-    int m_shapeStride = 0;
+    std::vector<std::uint8_t> m_shapeAlpha; // per shape, its coverage with a border, one byte per texel
     std::array<QRect, 5> m_shapeBoxes; // per shape, in its texels
     // Shapes tinted per colour, made when a painter frame first needs them.
     mutable std::vector<Tint> m_tints;
