@@ -3,6 +3,7 @@
 
 #include "canvas/effects_scene.h"
 
+#include "canvas/raster_ops.h"
 #include "canvas/sprites.h"
 #include "game/view_transform.h"
 
@@ -39,27 +40,6 @@ std::pair<int, int> span(double start, double step, double low, double high, int
         std::swap(from, to);
     return {static_cast<int>(std::clamp(std::ceil(from), 0.0, static_cast<double>(n))),
             static_cast<int>(std::clamp(std::ceil(to), 0.0, static_cast<double>(n)))};
-}
-
-constexpr std::size_t kPadded = 66; // a shape's side with its border
-
-// The four bytes of a premultiplied pixel times a / 255, two at a time.
-inline QRgb byteMul(QRgb x, int a)
-{
-    std::uint32_t t = (x & 0xFF00FFu) * static_cast<std::uint32_t>(a);
-    t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
-    t &= 0xFF00FFu;
-    x = ((x >> 8) & 0xFF00FFu) * static_cast<std::uint32_t>(a);
-    x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
-    x &= 0xFF00FF00u;
-    return x | t;
-}
-
-// x / 255 rounded, for 0 <= x <= 255 * 255 * 2.
-int div255(int x)
-{
-    x += 128;
-    return (x + (x >> 8)) >> 8;
 }
 
 } // namespace
@@ -115,25 +95,17 @@ void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const 
         m_tintIndex.clear();
         m_shapeAlpha.clear();
         if (m_sprites) {
-            // Each shape's coverage with a border of its edge texels repeated, so that sampling
-            // anywhere in the shape's square needs no bounds checks.
-            const QImage atlas = m_sprites->effectsAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            m_shapeAlpha.resize(m_shapeBoxes.size() * kPadded * kPadded);
             for (std::size_t sprite = 0; sprite < m_shapeBoxes.size(); ++sprite) {
+                const QRect cell = Sprites::effectRect(static_cast<EffectSprite>(sprite));
+                const std::vector<std::uint8_t> shape = raster::paddedCoverage(m_sprites->effectsAtlas, cell);
+                m_shapeAlpha.insert(m_shapeAlpha.end(), shape.begin(), shape.end());
+                // The texels with coverage and one around them, where sampling between a covered
+                // texel and its neighbour still gives some.
                 QRect box;
-                std::uint8_t *shape = m_shapeAlpha.data() + sprite * kPadded * kPadded;
-                for (int y = -1; y <= 64; ++y) {
-                    const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(std::clamp(y, 0, 63)));
-                    for (int x = -1; x <= 64; ++x) {
-                        const auto alpha
-                            = static_cast<std::uint8_t>(qAlpha(line[64 * static_cast<int>(sprite) + std::clamp(x, 0, 63)]));
-                        shape[(y + 1) * kPadded + x + 1] = alpha;
-                        // The texels with coverage and one around them, where sampling between
-                        // a covered texel and its neighbour still gives some.
-                        if (alpha && x >= 0 && x < 64 && y >= 0 && y < 64)
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x)
+                        if (shape[static_cast<std::size_t>((y + 1) * raster::kPaddedSide + x + 1)])
                             box |= QRect(x - 1, y - 1, 3, 3);
-                    }
-                }
                 m_shapeBoxes[sprite] = box & QRect(0, 0, 64, 64);
             }
         }
@@ -186,20 +158,6 @@ void EffectsScene::paintBatch(QPainter &painter, const std::vector<SpriteDraw> &
     }
 }
 
-QImage *EffectsScene::directTarget(QPainter &painter)
-{
-    QPaintDevice *device = painter.device();
-    const QTransform base = painter.transform();
-    if (!device || device->devType() != QInternal::Image || base.type() > QTransform::TxTranslate
-        || base.dx() != std::floor(base.dx()) || base.dy() != std::floor(base.dy()))
-        return nullptr;
-    auto *image = static_cast<QImage *>(device);
-    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
-        || image->devicePixelRatio() != 1.0 || painter.opacity() != 1.0)
-        return nullptr;
-    return image;
-}
-
 void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vector<SpriteDraw> &batch,
                              const QTransform &toDevice) const
 {
@@ -222,7 +180,8 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
             const auto duFixed = static_cast<std::int32_t>(std::lround(du * 65536));
             const auto dvFixed = static_cast<std::int32_t>(std::lround(dv * 65536));
             const auto sprite = static_cast<std::size_t>(s.sprite);
-            const std::uint8_t *shape = m_shapeAlpha.data() + sprite * kPadded * kPadded + kPadded + 1;
+            const std::uint8_t *shape = m_shapeAlpha.data() + sprite * raster::kPaddedSide * raster::kPaddedSide
+                + raster::kPaddedSide + 1;
             const QRect &box = m_shapeBoxes[sprite];
             const int alpha = static_cast<int>(std::lround(s.opacity * 255));
             const QRgb colour = 0xFF000000u | s.rgb;
@@ -244,16 +203,15 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
                 QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py)) + x0;
                 for (int i = from; i < to; ++i, su += duFixed, sv += dvFixed) {
                     const int fu = (su >> 8) & 0xFF, fv = (sv >> 8) & 0xFF;
-                    const std::uint8_t *rowA = shape + (sv >> 16) * kPadded + (su >> 16);
-                    const std::uint8_t *rowB = rowA + kPadded;
+                    const std::uint8_t *rowA = shape + (sv >> 16) * raster::kPaddedSide + (su >> 16);
+                    const std::uint8_t *rowB = rowA + raster::kPaddedSide;
                     const int a00 = rowA[0], a01 = rowA[1], a10 = rowB[0], a11 = rowB[1];
                     if ((a00 | a01 | a10 | a11) == 0)
                         continue;
                     const int upper = a00 * (256 - fu) + a01 * fu;
                     const int lower = a10 * (256 - fu) + a11 * fu;
                     const int coverage = (upper * (256 - fv) + lower * fv + 32768) >> 16; // 0..255
-                    const int a = div255(alpha * coverage);
-                    line[i] = byteMul(colour, a) + byteMul(line[i], 255 - a);
+                    line[i] = raster::over(raster::byteMul(colour, raster::div255(alpha * coverage)), line[i]);
                 }
             }
         }
@@ -267,8 +225,10 @@ void EffectsScene::paint(QPainter &painter) const
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (QImage *image = directTarget(painter)) {
-        const QTransform base = painter.transform();
+    const QTransform base = painter.transform();
+    QImage *image = raster::directTarget(painter);
+    // Clips come in whole pixels only with a translation by whole pixels.
+    if (image && base.dx() == std::floor(base.dx()) && base.dy() == std::floor(base.dy())) {
         QRegion clip(image->rect());
         if (painter.hasClipping())
             clip &= painter.clipRegion().translated(static_cast<int>(base.dx()), static_cast<int>(base.dy()));

@@ -64,7 +64,6 @@ private:
     // uniform scale; `clip` is in device pixels.
     void drawBatch(QImage &image, const QRegion &clip, const std::vector<SpriteDraw> &batch,
                    const QTransform &toDevice) const;
-    static QImage *directTarget(QPainter &painter);
 
     std::shared_ptr<const Sprites> m_sprites;
     std::vector<SpriteDraw> m_cellSprites;

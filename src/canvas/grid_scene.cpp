@@ -3,6 +3,7 @@
 
 #include "canvas/grid_scene.h"
 
+#include "canvas/raster_ops.h"
 #include "canvas/sprites.h"
 #include "game/grid_model.h"
 #include "game/spring.h"
@@ -41,13 +42,6 @@ double popSpring(double t)
 }
 
 } // namespace
-
-int GridScene::div255(int x)
-{
-    // x / 255 rounded, for 0 <= x <= 255 * 255 * 2.
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
 
 double GridScene::numberStrength(bool numbersOn, double scale)
 {
@@ -157,16 +151,13 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
         m_sprites = std::move(sprites);
         m_tints.clear();
         m_tintOf.clear();
-        m_atlasAlpha.clear();
-        ++m_generation;
+        m_glyphCoverage.clear();
         if (m_sprites) {
-            const QImage atlas = m_sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            m_atlasAlpha.resize(static_cast<std::size_t>(atlas.width() * atlas.height()));
-            for (int y = 0; y < atlas.height(); ++y) {
-                const auto *line = reinterpret_cast<const QRgb *>(atlas.constScanLine(y));
-                for (int x = 0; x < atlas.width(); ++x)
-                    m_atlasAlpha[static_cast<std::size_t>(y * atlas.width() + x)]
-                        = static_cast<std::uint8_t>(qAlpha(line[x]));
+            // Colour indices 0..35 show the numbers 1..36, six to a row of the atlas.
+            for (int g = 0; g < 36; ++g) {
+                const std::vector<std::uint8_t> glyph
+                    = raster::paddedCoverage(m_sprites->glyphAtlas, QRect(64 * (g % 6), 64 * (g / 6), 64, 64));
+                m_glyphCoverage.insert(m_glyphCoverage.end(), glyph.begin(), glyph.end());
             }
         }
     }
@@ -202,8 +193,7 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
         m_glyphColours.clear();
         for (const std::uint32_t ink : model.numberColours()) {
             const int a = static_cast<int>(std::lround(qAlpha(ink) * m_numberStrength));
-            m_glyphColours.push_back(
-                {div255(qRed(ink) * a), div255(qGreen(ink) * a), div255(qBlue(ink) * a), a});
+            m_glyphColours.push_back(raster::byteMul(0xFF000000u | (ink & 0xFFFFFFu), a));
         }
         for (int row = m_top; row < m_bottom; ++row) {
             const std::uint8_t *numbers = &m_numberOf[static_cast<std::size_t>(row * m_width)];
@@ -275,7 +265,7 @@ void GridScene::paint(QPainter &painter) const
     painter.setClipRect(QRectF(QPointF(0, 0), m_canvas), Qt::IntersectClip);
     const QTransform base = painter.transform();
     QPointF offset = m_offset;
-    if (directTarget(painter, base))
+    if (raster::directTarget(painter))
         offset = paintKept(painter, base);
     else
         paintWithPainter(painter, base);
@@ -304,7 +294,7 @@ CellRect GridScene::cellsNear(const QRect &area, double ox, double oy) const
 
 QPointF GridScene::paintKept(QPainter &painter, const QTransform &base) const
 {
-    QImage *frame = directTarget(painter, base);
+    QImage *frame = raster::directTarget(painter);
     const double ox = std::round(base.dx() + m_offset.x());
     const double oy = std::round(base.dy() + m_offset.y());
     const QPointF drawnOffset(ox - base.dx(), oy - base.dy());
@@ -446,8 +436,7 @@ bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double 
     const double s = m_scale;
     const double step = 1.0 / (s * kGlyphScale); // atlas pixels per device pixel
     const auto stepFixed = static_cast<std::int32_t>(std::lround(step * 65536.0));
-    const int atlasWidth = m_sprites->glyphAtlas.width();
-    const std::uint8_t *alpha = m_atlasAlpha.data();
+    constexpr int side = raster::kPaddedSide;
     bool any = false;
     for (int row = cells.top; row < cells.bottom; ++row) {
         for (int column = cells.left; column < cells.right; ++column) {
@@ -463,36 +452,30 @@ bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double 
             if (x0 >= x1 || y0 >= y1)
                 continue;
             any = true;
-            const std::array<int, 4> &c = m_glyphColours[g];
-            const std::uint8_t *sprite = alpha + 64 * (g / 6) * atlasWidth + 64 * (g % 6);
-            // Atlas positions in 16.16 fixed point; weights of the four taps in 8 bits.
-            const auto startFixed
-                = static_cast<std::int32_t>(std::lround((((x0 + 0.5 - ox) / s - left) / kGlyphScale - 0.5) * 65536.0));
+            const QRgb ink = m_glyphColours[g];
+            // The pixels lie in the sprite, so positions less half a texel run from -1 to 63
+            // whole texels: inside the padded glyph.
+            const std::uint8_t *glyph = m_glyphCoverage.data() + static_cast<std::size_t>(g) * side * side + side + 1;
+            const auto startFixed = static_cast<std::int32_t>(
+                std::lround((((x0 + 0.5 - ox) / s - left) / kGlyphScale - 0.5) * 65536.0));
             for (int py = y0; py < y1; ++py) {
                 const double ay = ((py + 0.5 - oy) / s - top) / kGlyphScale - 0.5;
                 const int ty = static_cast<int>(std::floor(ay));
                 const int fy = static_cast<int>((ay - ty) * 256.0);
-                const std::uint8_t *rowA = sprite + std::clamp(ty, 0, 63) * atlasWidth;
-                const std::uint8_t *rowB = sprite + std::clamp(ty + 1, 0, 63) * atlasWidth;
+                const std::uint8_t *rowA = glyph + ty * side;
+                const std::uint8_t *rowB = rowA + side;
                 QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) - at.x();
                 std::int32_t axFixed = startFixed;
                 for (int px = x0; px < x1; ++px, axFixed += stepFixed) {
                     const int tx = axFixed >> 16; // floor, also below zero
                     const int fx = (axFixed >> 8) & 0xFF;
-                    const int xa = std::clamp(tx, 0, 63), xb = std::clamp(tx + 1, 0, 63);
-                    const int a00 = rowA[xa], a01 = rowA[xb], a10 = rowB[xa], a11 = rowB[xb];
+                    const int a00 = rowA[tx], a01 = rowA[tx + 1], a10 = rowB[tx], a11 = rowB[tx + 1];
                     if ((a00 | a01 | a10 | a11) == 0)
                         continue;
                     const int upper = a00 * (256 - fx) + a01 * fx;
                     const int lower = a10 * (256 - fx) + a11 * fx;
                     const int coverage = (upper * (256 - fy) + lower * fy + 32768) >> 16; // 0..255
-                    const int keep = 255 - div255(c[3] * coverage);
-                    const QRgb d = line[px];
-                    line[px] = static_cast<QRgb>(div255(c[3] * coverage + static_cast<int>(qAlpha(d)) * keep))
-                            << 24
-                        | static_cast<QRgb>(div255(c[0] * coverage + qRed(d) * keep)) << 16
-                        | static_cast<QRgb>(div255(c[1] * coverage + qGreen(d) * keep)) << 8
-                        | static_cast<QRgb>(div255(c[2] * coverage + qBlue(d) * keep));
+                    line[px] = raster::over(raster::byteMul(ink, coverage), line[px]);
                 }
             }
         }
@@ -509,20 +492,15 @@ void GridScene::drawWrongTints(QImage &image, QPoint at, const QRect &area, doub
             const std::uint8_t w = m_wrongOf[static_cast<std::size_t>(row * m_width + column)];
             if (w == kEmpty)
                 continue;
-            const QRgb c = m_colours[w];
+            const QRgb tint = raster::byteMul(0xFF000000u | (m_colours[w] & 0xFFFFFFu), a);
             const int x0 = std::max(area.left(), firstPixelOf(column, ox));
             const int x1 = std::min(area.right() + 1, firstPixelOf(column + 1, ox));
             const int y0 = std::max(area.top(), firstPixelOf(row, oy));
             const int y1 = std::min(area.bottom() + 1, firstPixelOf(row + 1, oy));
             for (int py = y0; py < y1; ++py) {
                 QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) - at.x();
-                for (int px = x0; px < x1; ++px) {
-                    const QRgb d = line[px];
-                    line[px] = static_cast<QRgb>(div255(255 * a + static_cast<int>(qAlpha(d)) * (255 - a))) << 24
-                        | static_cast<QRgb>(div255(qRed(c) * a + qRed(d) * (255 - a))) << 16
-                        | static_cast<QRgb>(div255(qGreen(c) * a + qGreen(d) * (255 - a))) << 8
-                        | static_cast<QRgb>(div255(qBlue(c) * a + qBlue(d) * (255 - a)));
-                }
+                for (int px = x0; px < x1; ++px)
+                    line[px] = raster::over(tint, line[px]);
             }
         }
     }
@@ -533,12 +511,8 @@ void GridScene::drawWrongTints(QImage &image, QPoint at, const QRect &area, doub
 void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, double ox, double oy,
                               const CellRect &cells) const
 {
-    const int keep = 255 - static_cast<int>(std::lround(m_gridAlpha * 255.0));
-    const auto darken = [keep](QRgb d) {
-        return static_cast<QRgb>(div255(static_cast<int>(qAlpha(d)) * keep + 255 * (255 - keep))) << 24
-            | static_cast<QRgb>(div255(qRed(d) * keep)) << 16
-            | static_cast<QRgb>(div255(qGreen(d) * keep)) << 8 | static_cast<QRgb>(div255(qBlue(d) * keep));
-    };
+    const QRgb ink = static_cast<QRgb>(std::lround(m_gridAlpha * 255.0)) << 24; // black
+    const auto darken = [ink](QRgb d) { return raster::over(ink, d); };
     const int top = std::max(area.top(), firstPixelOf(0, oy));
     const int bottom = std::min(area.bottom() + 1, firstPixelOf(m_height, oy));
     const int left = std::max(area.left(), firstPixelOf(0, ox));
@@ -560,18 +534,6 @@ void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, doubl
         for (int x = left; x < right; ++x)
             line[x] = darken(line[x]);
     }
-}
-
-QImage *GridScene::directTarget(QPainter &painter, const QTransform &base)
-{
-    QPaintDevice *device = painter.device();
-    if (!device || device->devType() != QInternal::Image || base.type() > QTransform::TxTranslate)
-        return nullptr;
-    auto *image = static_cast<QImage *>(device);
-    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
-        || image->devicePixelRatio() != 1.0 || painter.opacity() != 1.0)
-        return nullptr;
-    return image;
 }
 
 void GridScene::paintWithPainter(QPainter &painter, const QTransform &base) const

@@ -115,12 +115,10 @@ private:
     void paintWrongTints(QPainter &painter) const;
     void paintGridLines(QPainter &painter, const QTransform &base) const;
 
-    static QImage *directTarget(QPainter &painter, const QTransform &base);
     void paintFx(QPainter &painter) const;
     void paintFinder(QPainter &painter) const;
     // The glyph atlas in a number colour, made when a frame first needs it.
     int tintFor(QRgb colour) const;
-    static int div255(int x);
 
     const PaintController *m_ctrl = nullptr;
     const GridModel *m_model = nullptr;
@@ -145,8 +143,8 @@ private:
     int m_glyphCount = 0;
     mutable std::vector<Tint> m_tints;
     mutable std::vector<std::uint8_t> m_tintOf; // per colour index
-    std::vector<std::uint8_t> m_atlasAlpha; // the glyph atlas's coverage, one byte per pixel
-    std::vector<std::array<int, 4>> m_glyphColours; // premultiplied bytes, per colour index, with the fade
+    std::vector<std::uint8_t> m_glyphCoverage; // per colour index, its padded glyph's coverage
+    std::vector<QRgb> m_glyphColours; // premultiplied, per colour index, with the fade
     std::vector<QRgb> m_colours;
     std::vector<QRgb> m_numberColours;
     double m_gridAlpha = 0;

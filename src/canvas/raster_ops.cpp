@@ -1,0 +1,33 @@
+#include "canvas/raster_ops.h"
+
+#include <algorithm>
+
+namespace cellora::raster {
+
+std::vector<std::uint8_t> paddedCoverage(const QImage &atlas, QRect sprite)
+{
+    const QImage image = atlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kPaddedSide * kPaddedSide));
+    for (int y = -1; y <= 64; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(sprite.top() + std::clamp(y, 0, 63)));
+        for (int x = -1; x <= 64; ++x)
+            out[static_cast<std::size_t>((y + 1) * kPaddedSide + x + 1)]
+                = static_cast<std::uint8_t>(qAlpha(line[sprite.left() + std::clamp(x, 0, 63)]));
+    }
+    return out;
+}
+
+QImage *directTarget(QPainter &painter)
+{
+    QPaintDevice *device = painter.device();
+    const QTransform base = painter.transform();
+    if (!device || device->devType() != QInternal::Image || base.type() > QTransform::TxTranslate)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        || image->devicePixelRatio() != 1.0 || painter.opacity() != 1.0)
+        return nullptr;
+    return image;
+}
+
+} // namespace cellora::raster

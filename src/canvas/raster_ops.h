@@ -1,0 +1,50 @@
+// Small pieces shared by the scenes that draw straight into raster frames.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace cellora::raster {
+
+// x / 255 rounded, for 0 <= x <= 255 * 255 * 2.
+inline int div255(int x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// The four bytes of a premultiplied pixel times a / 255, two at a time.
+inline QRgb byteMul(QRgb x, int a)
+{
+    std::uint32_t t = (x & 0xFF00FFu) * static_cast<std::uint32_t>(a);
+    t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
+    t &= 0xFF00FFu;
+    x = ((x >> 8) & 0xFF00FFu) * static_cast<std::uint32_t>(a);
+    x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
+    x &= 0xFF00FF00u;
+    return x | t;
+}
+
+// A premultiplied pixel drawn over another.
+inline QRgb over(QRgb source, QRgb destination)
+{
+    return source + byteMul(destination, 255 - static_cast<int>(qAlpha(source)));
+}
+
+// The side of a 64 x 64 sprite with a border of one texel on each side.
+constexpr int kPaddedSide = 66;
+
+// The coverage (alpha) of the 64 x 64 `sprite` of `atlas`, with its edge texels repeated in a
+// border, so that bilinear sampling anywhere from -1 to 64 needs no bounds checks and gives
+// what clamping to the sprite would. Row-major, kPaddedSide bytes a row.
+std::vector<std::uint8_t> paddedCoverage(const QImage &atlas, QRect sprite);
+
+// The frame image when the painter draws into a raster image of a format these scenes write,
+// at a device pixel ratio of 1, fully opaque, with a translation at most; otherwise null.
+QImage *directTarget(QPainter &painter);
+
+} // namespace cellora::raster
