@@ -5,6 +5,7 @@
 #include "game/run_id.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -60,11 +61,28 @@ void checkPicture(const std::shared_ptr<const PixPicture> &picture)
         || frame.cells.size()
             != static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height))
         throw ArgumentError("Picture frame size does not match its cells");
-    const std::size_t colours = picture->palette.size();
-    for (std::uint8_t cell : frame.cells) {
-        if (cell != kEmptyCell && cell >= colours)
-            throw ArgumentError("Picture cell is outside its palette");
+}
+
+// How many cells hold each value, in one pass (four tables, so that runs of one colour do not
+// wait on one counter). Shows whether every cell is in the palette and counts them per colour.
+std::array<int, 256> histogram(const std::vector<std::uint8_t> &cells)
+{
+    std::array<std::array<int, 256>, 4> part {};
+    const std::size_t n = cells.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++part[0][cells[i]];
+        ++part[1][cells[i + 1]];
+        ++part[2][cells[i + 2]];
+        ++part[3][cells[i + 3]];
     }
+    for (; i < n; ++i)
+        ++part[0][cells[i]];
+    std::array<int, 256> total {};
+    for (const auto &counts : part)
+        for (std::size_t v = 0; v < total.size(); ++v)
+            total[v] += counts[v];
+    return total;
 }
 
 } // namespace
@@ -102,8 +120,14 @@ PaintController::PaintController(GameplayCounters &counters, std::shared_ptr<con
     m_height = frame.height;
     m_invWidth = 1.0 / m_width;
     const std::size_t cells = frame.cells.size();
-    m_colourTotals = m_picture->cellsPerColour();
-    m_cellCount = m_picture->cellCount();
+    const std::array<int, 256> counts = histogram(frame.cells);
+    const std::size_t colours = m_picture->palette.size();
+    for (std::size_t v = colours; v < kEmptyCell; ++v) {
+        if (counts[v] != 0)
+            throw ArgumentError("Picture cell is outside its palette");
+    }
+    m_colourTotals.assign(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(colours));
+    m_cellCount = static_cast<int>(cells) - counts[kEmptyCell];
     m_painted.assign(cells, 0);
     m_wrong.assign(cells, kEmptyCell);
     m_doneByColour.assign(m_colourTotals.size(), 0);
@@ -141,28 +165,27 @@ void PaintController::restore(const PictureProgress &progress)
         || progress.mistakes < 0 || progress.elapsedMs < 0)
         throw FormatError("Saved painting does not match this picture");
 
+    // One pass without branches: a bad cell anywhere refuses the whole record.
+    const std::uint8_t *painted = progress.painted.data();
+    const std::uint8_t *wrong = progress.wrong.data();
+    const std::uint8_t *target = m_target->data();
+    unsigned bad = 0;
     std::int64_t paintedCount = 0;
     for (std::size_t i = 0; i < cells; ++i) {
-        const std::uint8_t p = progress.painted[i];
-        const std::uint8_t w = progress.wrong[i];
-        const std::uint8_t t = (*m_target)[i];
-        const bool valid = (p == 0 || p == 1) && (t != kEmptyCell || (p == 0 && w == kEmptyCell))
-            && (w == kEmptyCell || w < paletteSize) && (p == 0 || w == kEmptyCell);
-        if (!valid)
-            throw FormatError("Saved painting has an invalid cell");
+        const unsigned p = painted[i];
+        const unsigned w = wrong[i];
+        const unsigned hasWrong = w != kEmptyCell;
+        bad |= static_cast<unsigned>(p > 1) | ((target[i] == kEmptyCell) & ((p != 0) | hasWrong))
+            | (hasWrong & static_cast<unsigned>(w >= paletteSize)) | ((p != 0) & hasWrong);
         paintedCount += p;
     }
+    if (bad)
+        throw FormatError("Saved painting has an invalid cell");
     if (paintedCount != progress.cellsDone)
         throw FormatError("Invalid painted cell count");
 
     m_painted = progress.painted;
     m_wrong = progress.wrong;
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (m_wrong[i] != kEmptyCell)
-            m_wrongCells.insert(m_wrongCells.end(), static_cast<int>(i));
-    }
-    if (!m_wrongCells.empty())
-        ++m_wrongRevision;
 
     m_score = progress.score;
     m_combo = progress.combo;
@@ -176,12 +199,33 @@ void PaintController::restore(const PictureProgress &progress)
     if (m_done)
         m_stars = starsFor(progress.elapsedMs, m_picture->par, m_mistakes);
 
+    // The painted cells in reading order, as recordPainted would list them one by one.
+    std::vector<float *> points(m_paintedPts.size());
+    for (std::size_t c = 0; c < points.size(); ++c)
+        points[c] = m_paintedPts[c].data();
+    m_paintedCells.resize(at(static_cast<int>(paintedCount)));
+    int *order = m_paintedCells.data();
     for (int y = 0, i = 0; y < m_height; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
         for (int x = 0; x < m_width; ++x, ++i) {
-            if (m_painted[at(i)])
-                recordPainted(i, (*m_target)[at(i)], x, y);
+            if (m_wrong[at(i)] != kEmptyCell)
+                m_wrongCells.insert(m_wrongCells.end(), i);
+            if (!m_painted[at(i)])
+                continue;
+            float *&pts = points[target[i]];
+            pts[0] = static_cast<float>(x) + 0.5f;
+            pts[1] = py;
+            pts += 2;
+            *order++ = i;
         }
     }
+    for (std::size_t c = 0; c < points.size(); ++c) {
+        m_paintedLen[c] = static_cast<int>((points[c] - m_paintedPts[c].data()) / 2);
+        m_doneByColour[c] = m_paintedLen[c];
+    }
+    m_cellsDone = static_cast<int>(paintedCount);
+    if (!m_wrongCells.empty())
+        ++m_wrongRevision;
 }
 
 PaintController::ListenerToken PaintController::addListener(Listener listener)
