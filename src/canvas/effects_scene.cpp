@@ -99,14 +99,7 @@ void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const 
                 const QRect cell = Sprites::effectRect(static_cast<EffectSprite>(sprite));
                 const std::vector<std::uint8_t> shape = raster::paddedCoverage(m_sprites->effectsAtlas, cell);
                 m_shapeAlpha.insert(m_shapeAlpha.end(), shape.begin(), shape.end());
-                // The texels with coverage and one around them, where sampling between a covered
-                // texel and its neighbour still gives some.
-                QRect box;
-                for (int y = 0; y < 64; ++y)
-                    for (int x = 0; x < 64; ++x)
-                        if (shape[static_cast<std::size_t>((y + 1) * raster::kPaddedSide + x + 1)])
-                            box |= QRect(x - 1, y - 1, 3, 3);
-                m_shapeBoxes[sprite] = box & QRect(0, 0, 64, 64);
+                m_shapeBoxes[sprite] = raster::coverageBox(shape);
             }
         }
     }
@@ -162,6 +155,7 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
                              const QTransform &toDevice) const
 {
     const double k = toDevice.m11();
+    const raster::Rows rows(image);
     for (const QRect &area : clip) {
         for (const SpriteDraw &s : batch) {
             const double size = s.size * k;
@@ -200,7 +194,7 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
                 // in whole texels, inside the padded shape.
                 auto su = static_cast<std::int32_t>(std::lround((u - 0.5) * 65536)) + from * duFixed;
                 auto sv = static_cast<std::int32_t>(std::lround((v - 0.5) * 65536)) + from * dvFixed;
-                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py)) + x0;
+                QRgb *line = rows(py) + x0;
                 for (int i = from; i < to; ++i, su += duFixed, sv += dvFixed) {
                     const int fu = (su >> 8) & 0xFF, fv = (sv >> 8) & 0xFF;
                     const std::uint8_t *rowA = shape + (sv >> 16) * raster::kPaddedSide + (su >> 16);

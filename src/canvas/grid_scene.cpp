@@ -60,7 +60,7 @@ std::size_t GridScene::pictureBytes() const
 
 std::size_t GridScene::bufferBytes() const
 {
-    return static_cast<std::size_t>(m_kept.sizeInBytes()) + m_columnCell.capacity() * sizeof(int)
+    return static_cast<std::size_t>(m_kept.sizeInBytes()) + (m_columnCell.capacity() + m_lineColumns.capacity()) * sizeof(int)
         + m_dirty.capacity() * sizeof(int) + m_wrongCells.capacity() * sizeof(int)
         + m_fragments.capacity() * sizeof(QPainter::PixmapFragment) + m_fx.capacity() * sizeof(Fx);
 }
@@ -158,6 +158,7 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
                 const std::vector<std::uint8_t> glyph
                     = raster::paddedCoverage(m_sprites->glyphAtlas, QRect(64 * (g % 6), 64 * (g / 6), 64, 64));
                 m_glyphCoverage.insert(m_glyphCoverage.end(), glyph.begin(), glyph.end());
+                m_glyphBoxes[static_cast<std::size_t>(g)] = raster::coverageBox(glyph);
             }
         }
     }
@@ -343,6 +344,7 @@ void GridScene::scrollKept(int dx, int dy, double ox, double oy) const
     // Every pass is a function of the pixel's position against the picture's corner, so a pixel
     // moved by whole pixels together with the corner keeps its value.
     const QRect device = m_keptKey.device;
+    const raster::Rows rows(m_kept);
     const int width = device.width() - std::abs(dx);
     const int height = m_kept.height();
     const auto bytes = static_cast<std::size_t>(width) * sizeof(QRgb);
@@ -351,8 +353,8 @@ void GridScene::scrollKept(int dx, int dy, double ox, double oy) const
         const int source = y - dy;
         if (source < 0 || source >= height)
             return;
-        auto *to = reinterpret_cast<QRgb *>(m_kept.scanLine(y)) + toX;
-        const auto *from = reinterpret_cast<const QRgb *>(m_kept.constScanLine(source)) + fromX;
+        QRgb *to = rows(y) + toX;
+        const QRgb *from = rows(source) + fromX;
         std::memmove(to, from, bytes);
     };
     if (dy > 0) {
@@ -406,12 +408,13 @@ void GridScene::drawCells(QImage &image, QPoint at, const QRect &area, double ox
         m_columnCell[static_cast<std::size_t>(i)] = cell >= 0 && cell < m_width ? static_cast<int>(cell) : -1;
     }
     const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+    const raster::Rows rows(image, at);
     int previousRow = -2;
     const QRgb *previous = nullptr;
     for (int py = area.top(); py <= area.bottom(); ++py) {
         const double cell = std::floor((py + 0.5 - oy) / m_scale);
         const int row = cell >= 0 && cell < m_height ? static_cast<int>(cell) : -1;
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) + (area.left() - at.x());
+        QRgb *line = rows(py) + area.left();
         if (row == previousRow) {
             std::memcpy(line, previous, bytes);
         } else if (row < 0) {
@@ -437,6 +440,7 @@ bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double 
     const double step = 1.0 / (s * kGlyphScale); // atlas pixels per device pixel
     const auto stepFixed = static_cast<std::int32_t>(std::lround(step * 65536.0));
     constexpr int side = raster::kPaddedSide;
+    const raster::Rows rows(image, at);
     bool any = false;
     for (int row = cells.top; row < cells.bottom; ++row) {
         for (int column = cells.left; column < cells.right; ++column) {
@@ -444,14 +448,22 @@ bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double 
             if (g == kEmpty)
                 continue;
             const double left = column + 0.5 - 0.41, top = row + 0.5 - 0.41;
-            const int x0 = std::max(area.left(), static_cast<int>(std::ceil(ox + left * s - 0.5)));
-            const int x1 = std::min(area.right() + 1, static_cast<int>(std::ceil(ox + (left + 0.82) * s - 0.5)));
-            const int y0 = std::max(area.top(), static_cast<int>(std::ceil(oy + top * s - 0.5)));
-            const int y1
-                = std::min(area.bottom() + 1, static_cast<int>(std::ceil(oy + (top + 0.82) * s - 0.5)));
-            if (x0 >= x1 || y0 >= y1)
+            if (std::ceil(ox + left * s - 0.5) > area.right() || std::ceil(ox + (left + 0.82) * s - 0.5) <= area.left()
+                || std::ceil(oy + top * s - 0.5) > area.bottom() || std::ceil(oy + (top + 0.82) * s - 0.5) <= area.top())
                 continue;
             any = true;
+            // Only the pixels whose centres fall where the glyph has coverage: the others would
+            // sample nothing.
+            const QRect &box = m_glyphBoxes[g];
+            const auto edge = [s](double origin, double corner, int texel) {
+                return static_cast<int>(std::ceil(origin + (corner + texel * kGlyphScale) * s - 0.5));
+            };
+            const int x0 = std::max(area.left(), edge(ox, left, box.left()));
+            const int x1 = std::min(area.right() + 1, edge(ox, left, box.right() + 1));
+            const int y0 = std::max(area.top(), edge(oy, top, box.top()));
+            const int y1 = std::min(area.bottom() + 1, edge(oy, top, box.bottom() + 1));
+            if (x0 >= x1 || y0 >= y1)
+                continue;
             const QRgb ink = m_glyphColours[g];
             // The pixels lie in the sprite, so positions less half a texel run from -1 to 63
             // whole texels: inside the padded glyph.
@@ -464,7 +476,7 @@ bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double 
                 const int fy = static_cast<int>((ay - ty) * 256.0);
                 const std::uint8_t *rowA = glyph + ty * side;
                 const std::uint8_t *rowB = rowA + side;
-                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) - at.x();
+                QRgb *line = rows(py);
                 std::int32_t axFixed = startFixed;
                 for (int px = x0; px < x1; ++px, axFixed += stepFixed) {
                     const int tx = axFixed >> 16; // floor, also below zero
@@ -487,6 +499,7 @@ void GridScene::drawWrongTints(QImage &image, QPoint at, const QRect &area, doub
                                const CellRect &cells) const
 {
     const int a = static_cast<int>(std::lround(kWrongTintAlpha * 255.0));
+    const raster::Rows rows(image, at);
     for (int row = cells.top; row < cells.bottom; ++row) {
         for (int column = cells.left; column < cells.right; ++column) {
             const std::uint8_t w = m_wrongOf[static_cast<std::size_t>(row * m_width + column)];
@@ -498,7 +511,7 @@ void GridScene::drawWrongTints(QImage &image, QPoint at, const QRect &area, doub
             const int y0 = std::max(area.top(), firstPixelOf(row, oy));
             const int y1 = std::min(area.bottom() + 1, firstPixelOf(row + 1, oy));
             for (int py = y0; py < y1; ++py) {
-                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(py - at.y())) - at.x();
+                QRgb *line = rows(py);
                 for (int px = x0; px < x1; ++px)
                     line[px] = raster::over(tint, line[px]);
             }
@@ -513,24 +526,28 @@ void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, doubl
 {
     const QRgb ink = static_cast<QRgb>(std::lround(m_gridAlpha * 255.0)) << 24; // black
     const auto darken = [ink](QRgb d) { return raster::over(ink, d); };
+    const raster::Rows rows(image, at);
     const int top = std::max(area.top(), firstPixelOf(0, oy));
     const int bottom = std::min(area.bottom() + 1, firstPixelOf(m_height, oy));
     const int left = std::max(area.left(), firstPixelOf(0, ox));
     const int right = std::min(area.right() + 1, firstPixelOf(m_width, ox));
+    // Row by row, the columns of every line: the frame is walked in memory order.
+    m_lineColumns.clear();
     for (int x = cells.left; x <= cells.right; ++x) {
         const int column = firstPixelOf(x, ox - 0.5);
-        if (column < area.left() || column > area.right())
-            continue;
-        for (int y = top; y < bottom; ++y) {
-            QRgb &p = reinterpret_cast<QRgb *>(image.scanLine(y - at.y()))[column - at.x()];
-            p = darken(p);
-        }
+        if (column >= area.left() && column <= area.right())
+            m_lineColumns.push_back(column);
+    }
+    for (int y = top; y < bottom && !m_lineColumns.empty(); ++y) {
+        QRgb *line = rows(y);
+        for (const int column : m_lineColumns)
+            line[column] = darken(line[column]);
     }
     for (int y = cells.top; y <= cells.bottom; ++y) {
         const int row = firstPixelOf(y, oy - 0.5);
         if (row < area.top() || row > area.bottom())
             continue;
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(row - at.y())) - at.x();
+        QRgb *line = rows(row);
         for (int x = left; x < right; ++x)
             line[x] = darken(line[x]);
     }

@@ -144,6 +144,7 @@ private:
     mutable std::vector<Tint> m_tints;
     mutable std::vector<std::uint8_t> m_tintOf; // per colour index
     std::vector<std::uint8_t> m_glyphCoverage; // per colour index, its padded glyph's coverage
+    std::array<QRect, 36> m_glyphBoxes; // per colour index, where its glyph has coverage (texels)
     std::vector<QRgb> m_glyphColours; // premultiplied, per colour index, with the fade
     std::vector<QRgb> m_colours;
     std::vector<QRgb> m_numberColours;
@@ -159,6 +160,7 @@ private:
     mutable FrameKey m_keptKey;
     mutable QPoint m_keptOrigin; // the picture's corner in the kept frame, device pixels
     mutable std::vector<int> m_columnCell; // per device column of an area: its cell, or -1
+    mutable std::vector<int> m_lineColumns; // the device columns of the vertical lines in an area
     mutable int m_atlasCalls = 0;
     mutable std::size_t m_redrawnPixels = 0;
     mutable std::vector<QPainter::PixmapFragment> m_fragments;

@@ -17,6 +17,16 @@ std::vector<std::uint8_t> paddedCoverage(const QImage &atlas, QRect sprite)
     return out;
 }
 
+QRect coverageBox(const std::vector<std::uint8_t> &padded)
+{
+    QRect box;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (padded[static_cast<std::size_t>((y + 1) * kPaddedSide + x + 1)])
+                box |= QRect(x - 1, y - 1, 3, 3);
+    return box & QRect(0, 0, 64, 64);
+}
+
 QImage *directTarget(QPainter &painter)
 {
     QPaintDevice *device = painter.device();

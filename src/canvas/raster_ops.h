@@ -35,6 +35,28 @@ inline QRgb over(QRgb source, QRgb destination)
     return source + byteMul(destination, 255 - static_cast<int>(qAlpha(source)));
 }
 
+// The pixels of an image for writing, row by row, in coordinates whose origin is `origin` of the
+// image; found once, without QImage's checks on every row. The image must not be copied or
+// shared while the rows are used.
+class Rows
+{
+public:
+    explicit Rows(QImage &image, QPoint origin = {})
+        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_origin(origin)
+    {
+    }
+    // The row at y, indexed by x.
+    QRgb *operator()(int y) const
+    {
+        return reinterpret_cast<QRgb *>(m_bits + (y - m_origin.y()) * m_stride) - m_origin.x();
+    }
+
+private:
+    uchar *m_bits;
+    qsizetype m_stride;
+    QPoint m_origin;
+};
+
 // The side of a 64 x 64 sprite with a border of one texel on each side.
 constexpr int kPaddedSide = 66;
 
@@ -42,6 +64,10 @@ constexpr int kPaddedSide = 66;
 // border, so that bilinear sampling anywhere from -1 to 64 needs no bounds checks and gives
 // what clamping to the sprite would. Row-major, kPaddedSide bytes a row.
 std::vector<std::uint8_t> paddedCoverage(const QImage &atlas, QRect sprite);
+
+// The texels of a padded sprite with coverage and one around them (where sampling between a
+// covered texel and its neighbour still gives some), within the sprite's 64 x 64.
+QRect coverageBox(const std::vector<std::uint8_t> &padded);
 
 // The frame image when the painter draws into a raster image of a format these scenes write,
 // at a device pixel ratio of 1, fully opaque, with a translation at most; otherwise null.
