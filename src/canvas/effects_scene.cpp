@@ -30,16 +30,33 @@ constexpr std::uint32_t quantise(std::uint32_t rgb)
 
 constexpr int kMaxTints = 1024;
 
-// The steps i in [0, n) at which start + step * i lies in [low, high).
-std::pair<int, int> span(double start, double step, double low, double high, int n)
+// ceil(v) clamped to [0, n], without a library call.
+int ceilWithin(double v, int n)
+{
+    if (v <= 0)
+        return 0;
+    if (v >= n)
+        return n;
+    const int i = static_cast<int>(v);
+    return i + (i < v);
+}
+
+// The steps i in [0, n) at which start + step * i lies in [low, high); `inverse` is 1 / step.
+std::pair<int, int> span(double start, double step, double inverse, double low, double high, int n)
 {
     if (std::abs(step) < 1e-12)
         return start >= low && start < high ? std::pair {0, n} : std::pair {0, 0};
-    double from = (low - start) / step, to = (high - start) / step;
+    double from = (low - start) * inverse, to = (high - start) * inverse;
     if (step < 0)
         std::swap(from, to);
-    return {static_cast<int>(std::clamp(std::ceil(from), 0.0, static_cast<double>(n))),
-            static_cast<int>(std::clamp(std::ceil(to), 0.0, static_cast<double>(n)))};
+    return {ceilWithin(from, n), ceilWithin(to, n)};
+}
+
+// v in 16.16 fixed point, rounded half away from zero (as lround, for |v| below 32768).
+std::int32_t fixed(double v)
+{
+    const double w = v * 65536;
+    return static_cast<std::int32_t>(w + (w >= 0 ? 0.5 : -0.5));
 }
 
 } // namespace
@@ -170,9 +187,10 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
             if (x0 >= x1 || y0 >= y1 || size <= 0)
                 continue;
             // Shape texels per device pixel, along a row of pixels and down a column.
-            const double du = cosA * 64 / size, dv = -sinA * 64 / size;
-            const auto duFixed = static_cast<std::int32_t>(std::lround(du * 65536));
-            const auto dvFixed = static_cast<std::int32_t>(std::lround(dv * 65536));
+            const double texels = 64 / size;
+            const double du = cosA * texels, dv = -sinA * texels;
+            const double inverseU = 1 / du, inverseV = 1 / dv;
+            const std::int32_t duFixed = fixed(du), dvFixed = fixed(dv);
             const auto sprite = static_cast<std::size_t>(s.sprite);
             const std::uint8_t *shape = m_shapeAlpha.data() + sprite * raster::kPaddedSide * raster::kPaddedSide
                 + raster::kPaddedSide + 1;
@@ -182,18 +200,18 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
             for (int py = y0; py < y1; ++py) {
                 const double dx = x0 + 0.5 - cx, dy = py + 0.5 - cy;
                 // The pixel centre in shape texels, from the shape's top-left corner.
-                const double u = (cosA * dx + sinA * dy) / size * 64 + 32;
-                const double v = (-sinA * dx + cosA * dy) / size * 64 + 32;
+                const double u = (cosA * dx + sinA * dy) * texels + 32;
+                const double v = (-sinA * dx + cosA * dy) * texels + 32;
                 // Only the pixels whose centres fall where the shape has coverage.
-                const auto [fromU, toU] = span(u, du, box.left(), box.right() + 1, x1 - x0);
-                const auto [fromV, toV] = span(v, dv, box.top(), box.bottom() + 1, x1 - x0);
+                const auto [fromU, toU] = span(u, du, inverseU, box.left(), box.right() + 1, x1 - x0);
+                const auto [fromV, toV] = span(v, dv, inverseV, box.top(), box.bottom() + 1, x1 - x0);
                 const int from = std::max(fromU, fromV), to = std::min(toU, toV);
                 if (from >= to)
                     continue;
                 // Positions less half a texel (texel centres), in 16.16 fixed point: from -1 to 63
                 // in whole texels, inside the padded shape.
-                auto su = static_cast<std::int32_t>(std::lround((u - 0.5) * 65536)) + from * duFixed;
-                auto sv = static_cast<std::int32_t>(std::lround((v - 0.5) * 65536)) + from * dvFixed;
+                std::int32_t su = fixed(u - 0.5) + from * duFixed;
+                std::int32_t sv = fixed(v - 0.5) + from * dvFixed;
                 QRgb *line = rows(py) + x0;
                 for (int i = from; i < to; ++i, su += duFixed, sv += dvFixed) {
                     const int fu = (su >> 8) & 0xFF, fv = (sv >> 8) & 0xFF;
