@@ -3,6 +3,7 @@
 #include "game/paint_controller.h"
 
 #include "canvas/grid_painter.h"
+#include "canvas/grid_scene.h"
 
 #include "../game/test_pictures.h"
 #include "canvas/sprites.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPicture>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -584,6 +587,54 @@ TEST_F(GridPainterTest, NoAtlasWorkWhenNoCellIsVisible)
     scene.render();
     EXPECT_EQ(scene.painter->scene().glyphCount(), 0);
     EXPECT_EQ(scene.painter->scene().atlasCalls(), 0);
+}
+
+// Frames that are not raster images (here a recording) go through QPainter's own drawing of
+// the same passes; apart from its sampling of the glyphs, the pixels agree with the direct ones.
+TEST_F(GridPainterTest, ThePainterFallbackDrawsTheSameGrid)
+{
+    Scene scene(testing::makePicture(kRows, 12), {150, 110});
+    // Numbers fully shown, the corner on a whole pixel (where the direct path puts it anyway).
+    ViewTransform view(scene.ctrl.width(), scene.ctrl.height(), scene.tickers);
+    view.setViewport({150, 110}, PointF {-13, -9}, 24.3); // no line halfway between pixels
+    ASSERT_EQ(view.offset().x, -13);
+    ASSERT_EQ(view.offset().y, -9);
+    ASSERT_EQ(view.scale(), 24.3);
+    scene.paint(0, 0, 0);
+    scene.paint(3, 0, 4); // wrong
+    scene.clock.advance(1000);
+    GridScene grid;
+    grid.sync(scene.ctrl, view, scene.model, true, sprites, QSizeF(150, 110));
+    QImage direct(150, 110, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(QColor::fromRgba(kWindowColour));
+    {
+        QPainter painter(&direct);
+        grid.paint(painter);
+    }
+    ASSERT_GT(grid.lastRedrawnPixels(), 0u); // drawn directly
+    QPicture recorded;
+    {
+        QPainter painter(&recorded);
+        grid.paint(painter);
+    }
+    ASSERT_EQ(grid.lastRedrawnPixels(), 0u); // through the painter
+    QImage painted(150, 110, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(QColor::fromRgba(kWindowColour));
+    {
+        QPainter painter(&painted);
+        recorded.play(&painter);
+    }
+    saveIfAsked(direct, QStringLiteral("fallback-direct"));
+    saveIfAsked(painted, QStringLiteral("fallback-painter"));
+    int far = 0;
+    for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 150; ++x) {
+            const QRgb p = direct.pixel(x, y), q = painted.pixel(x, y);
+            far += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))})
+                > 48;
+        }
+    EXPECT_LT(far, 150 * 110 / 100) << far;
 }
 
 TEST_F(GridPainterTest, OnlyNewlyPaintedCellsAreRewritten)
