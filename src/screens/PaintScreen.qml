@@ -59,11 +59,15 @@ Rectangle {
         anchors.topMargin: screen.topInset
         visible: screen.painting && !screen.run.restoreProblem
 
-        Column {
+        // Heights by binding rather than a positioner's later pass, so that the canvas has its
+        // real size at its first layout, when the saved view is applied.
+        Item {
             id: header
             anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: saveProblem.height + topBar.height
 
             Rectangle {
+                id: saveProblem
                 objectName: "paintSaveProblem"
                 width: parent.width
                 height: visible ? 48 : 0
@@ -92,6 +96,7 @@ Rectangle {
             Item {
                 id: topBar
                 objectName: "paintTopBar"
+                anchors.top: saveProblem.bottom
                 width: parent.width
                 height: 58
 
@@ -357,6 +362,8 @@ Rectangle {
         screen.run.measured(score.x, score.y, origin.x, origin.y)
     }
 
+    // The page slides in with its real position: the effects follow the canvas and the score.
+    onXChanged: screen.measure()
     onPaintingChanged: {
         if (painting) {
             layoutCanvas()

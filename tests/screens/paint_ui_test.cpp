@@ -148,17 +148,28 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen"); }, 5000));
     AppScope *scope = game.gate().scope();
     ASSERT_TRUE(scope);
-    const PictureProgress *saved = scope->progress()->state().of(kSmile.toStdString());
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->cellsDone, 1);
-    EXPECT_EQ(saved->score, score);
-    EXPECT_GE(saved->elapsedMs, elapsed);
+    ASSERT_TRUE(scope->progress()->state().of(kSmile.toStdString()));
+    // A copy: the record changes as the run comes back and saves again.
+    const PictureProgress saved = *scope->progress()->state().of(kSmile.toStdString());
+    EXPECT_EQ(saved.cellsDone, 1);
+    EXPECT_EQ(saved.score, score);
+    EXPECT_GE(saved.elapsedMs, elapsed);
     scope->router()->go("/paint/" + kSmile);
+    // A tap on a tool while the page still slides in is taken, at the place where the tool is
+    // seen at that moment.
+    QQuickItem *navigator = game.item("rootNavigator");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *bucket = game.item("paintToolBucket");
+        return ui.run() && bucket && bucket->mapToScene({0, 0}).x() < game.window()->width() - bucket->width();
+    }));
+    EXPECT_TRUE(navigator->property("busy").toBool()) << "the page has not finished sliding in";
+    game.click("paintToolBucket");
+    EXPECT_EQ(ui.ctrl().tool(), Tool::bucket);
     ASSERT_TRUE(ui.waitPainting());
     EXPECT_EQ(ui.ctrl().cellsDone(), 1);
     EXPECT_EQ(ui.ctrl().score(), score);
-    EXPECT_GE(ui.ctrl().elapsedMs(), saved->elapsedMs);
-    EXPECT_LT(ui.ctrl().elapsedMs(), saved->elapsedMs + 2000);
+    EXPECT_GE(ui.ctrl().elapsedMs(), saved.elapsedMs);
+    EXPECT_LT(ui.ctrl().elapsedMs(), saved.elapsedMs + 2000);
     EXPECT_DOUBLE_EQ(ui.run()->view().scale(), scale);
     EXPECT_NEAR(ui.run()->view().offset().x, offset.x, 1e-6);
     EXPECT_NEAR(ui.run()->view().offset().y, offset.y, 1e-6);
@@ -166,10 +177,6 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     // 0 fits the picture again; then the bucket runs out after three fills.
     ui.key(Qt::Key_0);
     ASSERT_TRUE(ui.waitViewAtRest());
-    // Offscreen, a tool click within about a second of coming back was not taken (not yet
-    // understood; see the closing note of the change).
-    QTest::qWait(1000);
-    game.click("paintToolBucket");
     ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
     ASSERT_TRUE(ui.click(0, 2)); // every cell of colour 1 is connected
     ui.key(Qt::Key_2);
