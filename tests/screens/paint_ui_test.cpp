@@ -5,6 +5,9 @@
 
 #include "screens/paint_screen.h"
 
+#include "analytics/activities.h"
+#include "analytics/counts_server.h"
+
 #include "canvas/gestures.h"
 #include "game/view_transform.h"
 #include "state/progress.h"
@@ -13,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <nlohmann/json.hpp>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gmock/gmock.h>
@@ -258,6 +263,87 @@ TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks
         const PictureProgress *now = scope->progress()->state().of(kSmile.toStdString());
         return now && now->cellsDone == 1 && now->runId != before.runId && now->painted[2] == 1;
     }, 3000));
+}
+
+// With an allowed endpoint and a stored yes, a painting session of real events posts the rows
+// that its moments count, as soon as the painting is left.
+TEST(PaintScreenUiTest, APaintingSessionPostsItsCounts)
+{
+    using cellora::testing::CountsServer;
+    using cellora::testing::TestCertificates;
+    static const TestCertificates certificates;
+    CountsServer server(certificates);
+    QTemporaryDir analyticsDir;
+    auto storeChoice = [&](FakeHost &host, const QString &) {
+        host.answer("analyticsDirectory", analyticsDir.path());
+        QFile choice(analyticsDir.filePath("choice-v1.json"));
+        ASSERT_TRUE(choice.open(QIODevice::WriteOnly));
+        choice.write(R"({"version":1,"consent":true,"day":"2026-12-14"})");
+    };
+    auto configure = [&](AppScope::Options &options) {
+        useFixtureContent(options);
+        options.analytics.endpoint = server.url();
+        options.analytics.allowedEndpoints = {server.url().toStdString()};
+        options.analytics.tls = certificates.clientConfiguration();
+        options.analytics.today = [] { return std::string("2026-12-15"); };
+        options.analytics.uploadEveryMs = 600000; // only leaving the painting posts here
+    };
+    GameWindow game("/library", {"en-GB"}, storeChoice, GameDelegate(), configure);
+    ASSERT_TRUE(game.waitOpen());
+    AppScope *scope = game.gate().scope();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope->analytics()->enabled(); }, 5000));
+
+    scope->router()->go("/paint/" + kSmile);
+    PaintScreenUi ui(game);
+    ASSERT_TRUE(ui.waitPainting());
+    ASSERT_TRUE(ui.waitViewAtRest());
+    ASSERT_TRUE(ui.click(1, 0)); // colour 1 is selected at the start
+    game.click("paintToolBucket");
+    ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
+    game.click("paintBack");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
+
+    const PictureMeta *meta = scope->catalogue()->value()->find(kSmile.toStdString());
+    ASSERT_TRUE(meta);
+    const std::string activity = pictureActivity(meta->id, meta->category, meta->width, meta->height);
+    const nlohmann::json body = nlohmann::json::parse(server.requests().front().body.toStdString());
+    std::vector<std::string> rows;
+    for (const auto &row : body["rows"])
+        rows.push_back(row["activity"].get<std::string>() + " " + row["measure"].get<std::string>() + " "
+                       + row["stage"].get<std::string>() + " " + row["control"].get<std::string>() + " "
+                       + std::to_string(row["value"].get<long long>()));
+    EXPECT_THAT(rows, ::testing::IsSupersetOf(std::vector<std::string> {
+                          "app app_open none none 1",
+                          "app return_next_day none none 1",
+                          // the library again on coming back from the painting
+                          "library area_open none none 2",
+                          activity + " activity_open opened none 1",
+                          activity + " activity_start started none 1",
+                          activity + " first_action acted none 1",
+                          activity + " control_use acted draw 1",
+                          activity + " progress progressed none 1",
+                          activity + " control_use progressed fill 1",
+                          activity + " control_use progressed back 1",
+                          activity + " activity_leave progressed none 1",
+                      }));
+
+    // A picture that cannot load: the attempt counts its load error and is left with the
+    // screen, although painting never started.
+    // (one upload at a time: the first must have ended for the next leave to post)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen") && !scope->analytics()->uploading(); }, 5000));
+    scope->router()->go("/paint/no-such-picture");
+    ASSERT_TRUE(game.waitUntilShown("paintLoadProblem"));
+    scope->router()->back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 5000));
+    std::vector<std::string> failed;
+    const nlohmann::json second = nlohmann::json::parse(server.requests().back().body.toStdString());
+    for (const auto &row : second["rows"])
+        failed.push_back(row["activity"].get<std::string>() + " " + row["measure"].get<std::string>() + " "
+                         + row["stage"].get<std::string>());
+    const std::string unknown = pictureActivity({}, {}, 0, 0);
+    EXPECT_THAT(failed, ::testing::IsSupersetOf(std::vector<std::string> {
+                            unknown + " activity_open opened", unknown + " load_error opened",
+                            unknown + " activity_leave opened"}));
 }
 
 } // namespace
