@@ -78,12 +78,17 @@ int main(int argc, char **argv)
             }
             cellora::PictureEntry *picture = scope->pictures()->entry(scope->router()->pageId());
             cellora::SpritesProvider *sprites = scope->sprites();
-            const auto check = [picture, sprites, settled] {
+            auto ready = std::make_shared<bool>(false);
+            const auto check = [picture, sprites, settled, ready, &app] {
                 const auto spritesStatus = sprites->status();
-                if (picture->status() != cellora::AsyncStatus::Loading
-                    && (spritesStatus == cellora::SpritesProvider::Status::ready
-                        || spritesStatus == cellora::SpritesProvider::Status::failed))
-                    settled->finish();
+                if (*ready || picture->status() == cellora::AsyncStatus::Loading
+                    || (spritesStatus != cellora::SpritesProvider::Status::ready
+                        && spritesStatus != cellora::SpritesProvider::Status::failed))
+                    return;
+                // The tool buttons and the score animate into their state once the run is
+                // built: let them arrive.
+                *ready = true;
+                QTimer::singleShot(800, &app, [settled] { settled->finish(); });
             };
             QObject::connect(picture, &cellora::PictureEntry::changed, &app, check);
             QObject::connect(sprites, &cellora::SpritesProvider::changed, &app, check);

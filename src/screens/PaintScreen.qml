@@ -289,6 +289,7 @@ Rectangle {
                             objectName: "paintTool" + modelData.name
                             anchors.horizontalCenter: parent.horizontalCenter
                             size: 46
+                            maxLabelWidth: tools.width - 4
                             icon: modelData.icon
                             l10n: screen.l10n
                             label: screen.l10n.text("paint_screen." + modelData.key)
