@@ -63,7 +63,7 @@ Item {
         }
         Transition {
             id: parallaxIn
-            XAnimator { from: -app.slideFrom / 3; to: 0; duration: 400; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "x"; from: -app.slideFrom / 3; to: 0; duration: 400; easing.type: Easing.OutCubic }
         }
         Transition {
             id: fadeScaleIn
@@ -95,10 +95,10 @@ Item {
         function onPageChanged(change) {
             const paint = app.router.page === "paint"
             const page = paint ? paintPage : completePage
-            // An entering page takes input at once; the page it covers takes none meanwhile,
-            // and a leaving page none at all.
-            pageInput.open = change === Router.Push || change === Router.Replace
-            if (navigator.currentItem && change !== Router.Pop)
+            // The page that comes into view (a new page, or the shell when a page leaves) takes
+            // input at once; the page that goes takes none.
+            pageInput.open = true
+            if (navigator.currentItem)
                 navigator.currentItem.enabled = false
             if (change === Router.Push) {
                 navigator.pushEnter = paint ? slideIn : fadeScaleIn

@@ -331,7 +331,11 @@ Rectangle {
         objectName: "paintPrintSheet"
         scope: screen.scope
         pictureId: screen.pictureId
-        onClosed: paint.printClosed()
+        onClosed: {
+            paint.printClosed()
+            // The sheet had the keyboard; the shortcuts come back with it.
+            screen.forceActiveFocus()
+        }
     }
     Connections {
         target: paint

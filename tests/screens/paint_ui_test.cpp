@@ -300,6 +300,24 @@ TEST(PaintScreenUiTest, APaintingSessionPostsItsCounts)
     ASSERT_TRUE(ui.click(1, 0)); // colour 1 is selected at the start
     game.click("paintToolBucket");
     ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
+
+    // Print from the paint screen: the numbered page of this unfinished picture goes to the
+    // host; counting pauses while the sheet is open and goes on after it closed.
+    game.host().answer("printImage", true);
+    game.click("paintToolPrint");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.shows("printPreview"); }, 10000));
+    EXPECT_FALSE(game.shows("printChipColour")) << "not finished before: no finished-picture page";
+    QTest::qWait(300); // the sheet has risen into place
+    game.click("printSend");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.host().callCount("printImage") == 1; }, 10000));
+    EXPECT_EQ(game.host().calls().constLast().args.value("filename").toString(),
+              "Cellora-" + kSmile + "-numbered.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.item("printCancel")->isEnabled(); }, 5000));
+    game.click("printCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.shows("printSheetTitle"); }, 5000));
+    ui.key(Qt::Key_E);
+    ASSERT_EQ(ui.ctrl().tool(), Tool::eraser) << "the paint screen has the keys again";
+
     game.click("paintBack");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
 
@@ -323,6 +341,8 @@ TEST(PaintScreenUiTest, APaintingSessionPostsItsCounts)
                           activity + " control_use acted draw 1",
                           activity + " progress progressed none 1",
                           activity + " control_use progressed fill 1",
+                          activity + " control_use progressed save 1", // print
+                          activity + " control_use progressed erase 1", // counted again after it
                           activity + " control_use progressed back 1",
                           activity + " activity_leave progressed none 1",
                       }));
