@@ -47,9 +47,11 @@ Item {
         }
 
         // The transitions are chosen per page before each change (see onPageChanged).
+        // The entering page moves for real (not only on screen), so that a tap while it slides
+        // lands where it is seen; PageInput lets that tap through.
         Transition {
             id: slideIn
-            XAnimator { from: app.slideFrom; to: 0; duration: 400; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "x"; from: app.slideFrom; to: 0; duration: 400; easing.type: Easing.OutCubic }
         }
         Transition {
             id: slideOut
@@ -61,7 +63,7 @@ Item {
         }
         Transition {
             id: parallaxIn
-            XAnimator { from: -app.slideFrom / 3; to: 0; duration: 400; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "x"; from: -app.slideFrom / 3; to: 0; duration: 400; easing.type: Easing.OutCubic }
         }
         Transition {
             id: fadeScaleIn
@@ -83,11 +85,21 @@ Item {
         }
     }
 
+    PageInput {
+        id: pageInput
+        view: navigator
+    }
+
     Connections {
         target: app.router
         function onPageChanged(change) {
             const paint = app.router.page === "paint"
             const page = paint ? paintPage : completePage
+            // The page that comes into view (a new page, or the shell when a page leaves) takes
+            // input at once; the page that goes takes none.
+            pageInput.open = true
+            if (navigator.currentItem)
+                navigator.currentItem.enabled = false
             if (change === Router.Push) {
                 navigator.pushEnter = paint ? slideIn : fadeScaleIn
                 navigator.pushExit = paint ? parallaxOut : stay
@@ -101,6 +113,7 @@ Item {
                 navigator.popEnter = leavingPaint ? parallaxIn : appear
                 navigator.popExit = leavingPaint ? slideOut : fadeScaleOut
                 navigator.pop()
+                navigator.currentItem.enabled = true
             }
         }
     }

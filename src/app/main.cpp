@@ -68,19 +68,48 @@ int main(int argc, char **argv)
         auto settled = std::make_shared<QPromise<void>>();
         settled->start();
         // ... and the catalogue has its first value (or failed), so that a screen shows its
-        // pictures rather than its spinner; never longer than ten seconds.
-        const auto catalogueSettled = [&bootstrap, &app, settled] {
-            cellora::CatalogueProvider *catalogue
-                = bootstrap.scope() ? bootstrap.scope()->catalogue() : nullptr;
-            if (!catalogue || catalogue->status() != cellora::AsyncStatus::Loading) {
+        // pictures rather than its spinner; on "/paint/<id>" also the picture and the sprites,
+        // so that the painting shows. Never longer than ten seconds.
+        const auto pageSettled = [&bootstrap, &app, settled] {
+            cellora::AppScope *scope = bootstrap.scope();
+            if (!scope || scope->router()->page() != QLatin1String("paint")) {
                 settled->finish();
                 return;
             }
-            QObject::connect(catalogue, &cellora::CatalogueProvider::changed, &app, [catalogue, settled] {
-                if (catalogue->status() != cellora::AsyncStatus::Loading)
-                    settled->finish();
-            });
+            cellora::PictureEntry *picture = scope->pictures()->entry(scope->router()->pageId());
+            cellora::SpritesProvider *sprites = scope->sprites();
+            auto ready = std::make_shared<bool>(false);
+            const auto check = [picture, sprites, settled, ready, &app] {
+                const auto spritesStatus = sprites->status();
+                if (*ready || picture->status() == cellora::AsyncStatus::Loading
+                    || (spritesStatus != cellora::SpritesProvider::Status::ready
+                        && spritesStatus != cellora::SpritesProvider::Status::failed))
+                    return;
+                // The tool buttons and the score animate into their state once the run is
+                // built: let them arrive.
+                *ready = true;
+                QTimer::singleShot(800, &app, [settled] { settled->finish(); });
+            };
+            QObject::connect(picture, &cellora::PictureEntry::changed, &app, check);
+            QObject::connect(sprites, &cellora::SpritesProvider::changed, &app, check);
+            check();
+        };
+        const auto catalogueSettled = [&bootstrap, &app, settled, pageSettled] {
             QTimer::singleShot(10000, &app, [settled] { settled->finish(); });
+            cellora::CatalogueProvider *catalogue
+                = bootstrap.scope() ? bootstrap.scope()->catalogue() : nullptr;
+            if (!catalogue || catalogue->status() != cellora::AsyncStatus::Loading) {
+                pageSettled();
+                return;
+            }
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(catalogue, &cellora::CatalogueProvider::changed, &app,
+                                           [catalogue, pageSettled, connection] {
+                                               if (catalogue->status() == cellora::AsyncStatus::Loading)
+                                                   return;
+                                               QObject::disconnect(*connection);
+                                               pageSettled();
+                                           });
         };
         bootstrap.firstAttempt().then(&app, [&locale, &app, catalogueSettled] {
             locale.ready().then(&app, catalogueSettled).onFailed(&app, catalogueSettled);

@@ -63,9 +63,28 @@ Rectangle {
         header: Column {
             width: list.width
 
+            // A finished picture whose image could not be stored: inside the top safe area,
+            // above everything else of the list.
+            Item {
+                width: parent.width
+                height: visible ? archiveNotice.height + screen.topInset + 16 : 0
+                visible: screen.scope.artworkErrors.hasFailure
+                // The list keeps its place when its header grows; a player at the top would
+                // not see the notice come in above, so the list shows it.
+                onHeightChanged: if (height > 0) Qt.callLater(screen.revealArchiveNotice, height)
+                ArtworkArchiveNotice {
+                    id: archiveNotice
+                    objectName: "libraryArchiveNotice"
+                    x: 16
+                    y: screen.topInset + 8
+                    width: parent.width - 32
+                    height: implicitHeight
+                    scope: screen.scope
+                }
+            }
             RecoveryBanner {
                 width: parent.width
-                topInset: screen.topInset
+                topInset: screen.scope.artworkErrors.hasFailure ? 0 : screen.topInset
                 l10n: screen.l10n
                 visible: library.showRecovered
                 onDismissed: library.dismissRecovery()
@@ -75,7 +94,7 @@ Rectangle {
                 width: parent.width
                 scope: screen.scope
                 library: screen.libraryState
-                topInset: library.showRecovered ? 0 : screen.topInset
+                topInset: library.showRecovered || screen.scope.artworkErrors.hasFailure ? 0 : screen.topInset
                 Component.onCompleted: headerRef.item = headerItem
             }
         }
@@ -202,6 +221,11 @@ Rectangle {
     TransientMessage {
         id: message
         objectName: "libraryMessage"
+    }
+
+    function revealArchiveNotice(noticeHeight) {
+        if (list.contentY - list.originY <= noticeHeight + 14)
+            list.positionViewAtBeginning()
     }
 
     // The header lives inside the list; the screen reaches its search field through this.

@@ -21,7 +21,10 @@ Item {
     // 0 at rest; the press runs it from 0 to 1 in 260 ms.
     property real press: 0
 
-    width: Math.max(size, labelText.implicitWidth)
+    // The widest a label may be (the tool column's width); longer labels wrap onto two lines.
+    property real maxLabelWidth: 66
+
+    width: Math.max(size, Math.min(labelText.implicitWidth, maxLabelWidth))
     height: size + (label !== "" ? labelText.implicitHeight + 4 : 0)
 
     Accessible.role: Accessible.Button
@@ -130,7 +133,12 @@ Item {
         id: labelText
         visible: tool.label !== ""
         anchors { top: circle.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
+        width: Math.min(implicitWidth, tool.maxLabelWidth)
         text: tool.label
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
         color: tool.active ? tool.accent : Theme.mutedText
         font.family: Theme.fontFamily
         font.pixelSize: 11

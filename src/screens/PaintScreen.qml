@@ -59,11 +59,15 @@ Rectangle {
         anchors.topMargin: screen.topInset
         visible: screen.painting && !screen.run.restoreProblem
 
-        Column {
+        // Heights by binding rather than a positioner's later pass, so that the canvas has its
+        // real size at its first layout, when the saved view is applied.
+        Item {
             id: header
             anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: saveProblem.height + topBar.height
 
             Rectangle {
+                id: saveProblem
                 objectName: "paintSaveProblem"
                 width: parent.width
                 height: visible ? 48 : 0
@@ -92,6 +96,7 @@ Rectangle {
             Item {
                 id: topBar
                 objectName: "paintTopBar"
+                anchors.top: saveProblem.bottom
                 width: parent.width
                 height: 58
 
@@ -284,6 +289,7 @@ Rectangle {
                             objectName: "paintTool" + modelData.name
                             anchors.horizontalCenter: parent.horizontalCenter
                             size: 46
+                            maxLabelWidth: tools.width - 4
                             icon: modelData.icon
                             l10n: screen.l10n
                             label: screen.l10n.text("paint_screen." + modelData.key)
@@ -325,7 +331,11 @@ Rectangle {
         objectName: "paintPrintSheet"
         scope: screen.scope
         pictureId: screen.pictureId
-        onClosed: paint.printClosed()
+        onClosed: {
+            paint.printClosed()
+            // The sheet had the keyboard; the shortcuts come back with it.
+            screen.forceActiveFocus()
+        }
     }
     Connections {
         target: paint
@@ -357,6 +367,8 @@ Rectangle {
         screen.run.measured(score.x, score.y, origin.x, origin.y)
     }
 
+    // The page slides in with its real position: the effects follow the canvas and the score.
+    onXChanged: screen.measure()
     onPaintingChanged: {
         if (painting) {
             layoutCanvas()

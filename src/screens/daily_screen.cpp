@@ -1,6 +1,7 @@
 #include "screens/daily_screen.h"
 
 #include "app/app_scope.h"
+#include "screens/scope_holders.h"
 
 namespace cellora {
 
@@ -10,16 +11,12 @@ void DailyScreenModel::setScope(AppScope *scope)
 {
     if (scope == m_scope)
         return;
-    for (const QMetaObject::Connection &watch : m_watches)
-        disconnect(watch);
-    m_watches.clear();
     m_scope = scope;
-    if (m_scope) {
-        m_watches.push_back(connect(m_scope->progress(), &ProgressStore::changed, this, &DailyScreenModel::refresh));
-        m_watches.push_back(connect(m_scope->currentDay(), &CurrentDay::changed, this, &DailyScreenModel::refresh));
-        m_watches.push_back(connect(m_scope->catalogue(), &CatalogueProvider::changed, this, &DailyScreenModel::refresh));
-        m_watches.push_back(connect(m_scope->daily(), &DailyPictureProvider::changed, this, &DailyScreenModel::refresh));
-    }
+    if (m_scope)
+        watchHolders(this, &DailyScreenModel::refresh, m_watches, m_scope->progress(), m_scope->currentDay(),
+                     m_scope->catalogue(), m_scope->daily());
+    else
+        watchHolders(this, &DailyScreenModel::refresh, m_watches);
     refresh();
     Q_EMIT scopeChanged();
 }

@@ -13,14 +13,11 @@ void GalleryScreenModel::setScope(AppScope *scope)
 {
     if (scope == m_scope)
         return;
-    for (const QMetaObject::Connection &watch : m_watches)
-        disconnect(watch);
-    m_watches.clear();
     m_scope = scope;
-    if (m_scope) {
-        m_watches.push_back(connect(m_scope->progress(), &ProgressStore::changed, this, &GalleryScreenModel::refresh));
-        m_watches.push_back(connect(m_scope->catalogue(), &CatalogueProvider::changed, this, &GalleryScreenModel::refresh));
-    }
+    if (m_scope)
+        watchHolders(this, &GalleryScreenModel::refresh, m_watches, m_scope->progress(), m_scope->catalogue());
+    else
+        watchHolders(this, &GalleryScreenModel::refresh, m_watches);
     refresh();
     Q_EMIT scopeChanged();
 }

@@ -402,10 +402,10 @@ PaintScreenState::PaintScreenState(QObject *parent) : QObject(parent) { }
 PaintScreenState::~PaintScreenState()
 {
     unwire();
-    const bool hadRun = m_run != nullptr;
     m_run.reset();
     m_burster.reset();
-    if (hadRun && m_scope)
+    // An attempt opened while the picture was still loading, or failed to load, is left too.
+    if (m_openReported && m_scope)
         m_scope->analytics()->leavePainting();
 }
 

@@ -4,7 +4,11 @@
 
 #include "catalogue/catalogue.h"
 
+#include <QObject>
+
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace cellora {
 
@@ -17,5 +21,18 @@ void startReplay(AppScope &scope, const Catalogue &catalogue, const std::string 
 
 // The scope's "sprites" holder, read by property name; null without one.
 SpritesProvider *spritesOf(const AppScope *scope);
+
+// Makes `refresh` of `model` run whenever one of `holders` says it changed, in place of the
+// connections in `watches` (made for the scope the model had before). No holders: none.
+template<typename Model, typename... Holders>
+void watchHolders([[maybe_unused]] Model *model, [[maybe_unused]] void (Model::*refresh)(),
+                  std::vector<QMetaObject::Connection> &watches,
+                  Holders *...holders)
+{
+    for (const QMetaObject::Connection &watch : watches)
+        QObject::disconnect(watch);
+    watches.clear();
+    (watches.push_back(QObject::connect(holders, &Holders::changed, model, refresh)), ...);
+}
 
 } // namespace cellora

@@ -4,12 +4,15 @@
 #include "screens/language_button.h"
 #include "privacy/grown_ups.h"
 #include "screens/library_screen.h"
+#include "state/progress.h"
 #include "support/game_window.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gmock/gmock.h>
@@ -155,6 +158,14 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     // Tapping it again empties the field and the query.
     library.game.click(tagItem);
     EXPECT_EQ(library.text("librarySearchField"), "");
+    EXPECT_EQ(library.state()->query(), "");
+    // A finger works as the mouse does, although the tags sit in a strip that scrolls sideways.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    library.game.tap(tagItem);
+    EXPECT_EQ(library.text("librarySearchField"), "#" + tag);
+    EXPECT_EQ(library.state()->query(), "#" + tag);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    library.game.tap(tagItem);
     EXPECT_EQ(library.state()->query(), "");
 
     // Nothing found: the query stands in the message, isolated from the text around it.
@@ -488,6 +499,42 @@ TEST(LibraryUi, TheRecoveryNoticeShowsUntilOk)
     EXPECT_TRUE(library.scope()->storage()->recovered()) << "the storage still holds the warning";
     library.scope()->storage()->lastErrorChanged();
     EXPECT_FALSE(library.game.shows("libraryRecovered"));
+}
+
+TEST(LibraryUi, TheArchiveNoticeShowsAFinishedPictureWithoutItsImageAndRetryStoresIt)
+{
+    // A file where the folder of finished images belongs makes every image write fail.
+    Library library([](FakeHost &, const QString &dir) {
+        QDir().mkpath(dir + "/cellora");
+        QFile blocker(dir + "/cellora/completed");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    });
+    ASSERT_TRUE(library.ready());
+    EXPECT_FALSE(library.game.shows("libraryArchiveNotice"));
+    const PictureMeta &meta = *library.scope()->catalogue()->value()->activePictures().front();
+    PictureProgress run;
+    run.painted.assign(static_cast<std::size_t>(meta.cells), 1);
+    run.wrong.assign(static_cast<std::size_t>(meta.cells), 255);
+    run.cellCount = run.cellsDone = meta.cells;
+    run.elapsedMs = 1000;
+    run.runId = "run-1";
+    library.scope()->progress()->recordFinish(meta.id, run, false, 2, library.scope()->currentDay()->key());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.game.shows("libraryArchiveNotice"); }, 10000));
+    EXPECT_EQ(library.text("libraryArchiveNoticeText"),
+              "Your picture is finished. Its local image could not be saved yet.");
+    // It stands at the top of the list, above the header and inside the window.
+    QQuickItem *notice = library.game.item("libraryArchiveNotice");
+    QQuickItem *header = library.game.item("libraryWordmark");
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->mapToScene({0, 0}).y() >= 0; })) << "scrolled into view";
+    EXPECT_LE(notice->mapToScene({0, notice->height()}).y(), header->mapToScene({0, 0}).y());
+    library.game.keepShot("library-archive-notice");
+
+    ASSERT_TRUE(QFile::remove(library.game.dataDir() + "/cellora/completed"));
+    library.game.tap("libraryArchiveNoticeRetry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.game.shows("libraryArchiveNotice"); }, 10000));
+    EXPECT_TRUE(QFile::exists(library.game.dataDir() + QString::fromStdString("/cellora/completed/" + meta.id + ".png")));
 }
 
 TEST(LibraryUi, ARefreshThatCannotReachTheServerSaysThePlayerCanKeepPainting)

@@ -5,6 +5,9 @@
 
 #include "screens/paint_screen.h"
 
+#include "analytics/activities.h"
+#include "analytics/counts_server.h"
+
 #include "canvas/gestures.h"
 #include "game/view_transform.h"
 #include "state/progress.h"
@@ -13,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <nlohmann/json.hpp>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gmock/gmock.h>
@@ -148,17 +153,28 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen"); }, 5000));
     AppScope *scope = game.gate().scope();
     ASSERT_TRUE(scope);
-    const PictureProgress *saved = scope->progress()->state().of(kSmile.toStdString());
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->cellsDone, 1);
-    EXPECT_EQ(saved->score, score);
-    EXPECT_GE(saved->elapsedMs, elapsed);
+    ASSERT_TRUE(scope->progress()->state().of(kSmile.toStdString()));
+    // A copy: the record changes as the run comes back and saves again.
+    const PictureProgress saved = *scope->progress()->state().of(kSmile.toStdString());
+    EXPECT_EQ(saved.cellsDone, 1);
+    EXPECT_EQ(saved.score, score);
+    EXPECT_GE(saved.elapsedMs, elapsed);
     scope->router()->go("/paint/" + kSmile);
+    // A tap on a tool while the page still slides in is taken, at the place where the tool is
+    // seen at that moment.
+    QQuickItem *navigator = game.item("rootNavigator");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *bucket = game.item("paintToolBucket");
+        return ui.run() && bucket && bucket->mapToScene({0, 0}).x() < game.window()->width() - bucket->width();
+    }));
+    EXPECT_TRUE(navigator->property("busy").toBool()) << "the page has not finished sliding in";
+    game.click("paintToolBucket");
+    EXPECT_EQ(ui.ctrl().tool(), Tool::bucket);
     ASSERT_TRUE(ui.waitPainting());
     EXPECT_EQ(ui.ctrl().cellsDone(), 1);
     EXPECT_EQ(ui.ctrl().score(), score);
-    EXPECT_GE(ui.ctrl().elapsedMs(), saved->elapsedMs);
-    EXPECT_LT(ui.ctrl().elapsedMs(), saved->elapsedMs + 2000);
+    EXPECT_GE(ui.ctrl().elapsedMs(), saved.elapsedMs);
+    EXPECT_LT(ui.ctrl().elapsedMs(), saved.elapsedMs + 2000);
     EXPECT_DOUBLE_EQ(ui.run()->view().scale(), scale);
     EXPECT_NEAR(ui.run()->view().offset().x, offset.x, 1e-6);
     EXPECT_NEAR(ui.run()->view().offset().y, offset.y, 1e-6);
@@ -166,10 +182,6 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     // 0 fits the picture again; then the bucket runs out after three fills.
     ui.key(Qt::Key_0);
     ASSERT_TRUE(ui.waitViewAtRest());
-    // Offscreen, a tool click within about a second of coming back was not taken (not yet
-    // understood; see the closing note of the change).
-    QTest::qWait(1000);
-    game.click("paintToolBucket");
     ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
     ASSERT_TRUE(ui.click(0, 2)); // every cell of colour 1 is connected
     ui.key(Qt::Key_2);
@@ -251,6 +263,107 @@ TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks
         const PictureProgress *now = scope->progress()->state().of(kSmile.toStdString());
         return now && now->cellsDone == 1 && now->runId != before.runId && now->painted[2] == 1;
     }, 3000));
+}
+
+// With an allowed endpoint and a stored yes, a painting session of real events posts the rows
+// that its moments count, as soon as the painting is left.
+TEST(PaintScreenUiTest, APaintingSessionPostsItsCounts)
+{
+    using cellora::testing::CountsServer;
+    using cellora::testing::TestCertificates;
+    static const TestCertificates certificates;
+    CountsServer server(certificates);
+    QTemporaryDir analyticsDir;
+    auto storeChoice = [&](FakeHost &host, const QString &) {
+        host.answer("analyticsDirectory", analyticsDir.path());
+        QFile choice(analyticsDir.filePath("choice-v1.json"));
+        ASSERT_TRUE(choice.open(QIODevice::WriteOnly));
+        choice.write(R"({"version":1,"consent":true,"day":"2026-12-14"})");
+    };
+    auto configure = [&](AppScope::Options &options) {
+        useFixtureContent(options);
+        options.analytics.endpoint = server.url();
+        options.analytics.allowedEndpoints = {server.url().toStdString()};
+        options.analytics.tls = certificates.clientConfiguration();
+        options.analytics.today = [] { return std::string("2026-12-15"); };
+        options.analytics.uploadEveryMs = 600000; // only leaving the painting posts here
+    };
+    GameWindow game("/library", {"en-GB"}, storeChoice, GameDelegate(), configure);
+    ASSERT_TRUE(game.waitOpen());
+    AppScope *scope = game.gate().scope();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope->analytics()->enabled(); }, 5000));
+
+    scope->router()->go("/paint/" + kSmile);
+    PaintScreenUi ui(game);
+    ASSERT_TRUE(ui.waitPainting());
+    ASSERT_TRUE(ui.waitViewAtRest());
+    ASSERT_TRUE(ui.click(1, 0)); // colour 1 is selected at the start
+    game.click("paintToolBucket");
+    ASSERT_EQ(ui.ctrl().tool(), Tool::bucket);
+
+    // Print from the paint screen: the numbered page of this unfinished picture goes to the
+    // host; counting pauses while the sheet is open and goes on after it closed.
+    game.host().answer("printImage", true);
+    game.click("paintToolPrint");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.shows("printPreview"); }, 10000));
+    EXPECT_FALSE(game.shows("printChipColour")) << "not finished before: no finished-picture page";
+    QTest::qWait(300); // the sheet has risen into place
+    game.click("printSend");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.host().callCount("printImage") == 1; }, 10000));
+    EXPECT_EQ(game.host().calls().constLast().args.value("filename").toString(),
+              "Cellora-" + kSmile + "-numbered.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.item("printCancel")->isEnabled(); }, 5000));
+    game.click("printCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.shows("printSheetTitle"); }, 5000));
+    ui.key(Qt::Key_E);
+    ASSERT_EQ(ui.ctrl().tool(), Tool::eraser) << "the paint screen has the keys again";
+
+    game.click("paintBack");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
+
+    const PictureMeta *meta = scope->catalogue()->value()->find(kSmile.toStdString());
+    ASSERT_TRUE(meta);
+    const std::string activity = pictureActivity(meta->id, meta->category, meta->width, meta->height);
+    const nlohmann::json body = nlohmann::json::parse(server.requests().front().body.toStdString());
+    std::vector<std::string> rows;
+    for (const auto &row : body["rows"])
+        rows.push_back(row["activity"].get<std::string>() + " " + row["measure"].get<std::string>() + " "
+                       + row["stage"].get<std::string>() + " " + row["control"].get<std::string>() + " "
+                       + std::to_string(row["value"].get<long long>()));
+    EXPECT_THAT(rows, ::testing::IsSupersetOf(std::vector<std::string> {
+                          "app app_open none none 1",
+                          "app return_next_day none none 1",
+                          // the library again on coming back from the painting
+                          "library area_open none none 2",
+                          activity + " activity_open opened none 1",
+                          activity + " activity_start started none 1",
+                          activity + " first_action acted none 1",
+                          activity + " control_use acted draw 1",
+                          activity + " progress progressed none 1",
+                          activity + " control_use progressed fill 1",
+                          activity + " control_use progressed save 1", // print
+                          activity + " control_use progressed erase 1", // counted again after it
+                          activity + " control_use progressed back 1",
+                          activity + " activity_leave progressed none 1",
+                      }));
+
+    // A picture that cannot load: the attempt counts its load error and is left with the
+    // screen, although painting never started.
+    // (one upload at a time: the first must have ended for the next leave to post)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen") && !scope->analytics()->uploading(); }, 5000));
+    scope->router()->go("/paint/no-such-picture");
+    ASSERT_TRUE(game.waitUntilShown("paintLoadProblem"));
+    scope->router()->back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 5000));
+    std::vector<std::string> failed;
+    const nlohmann::json second = nlohmann::json::parse(server.requests().back().body.toStdString());
+    for (const auto &row : second["rows"])
+        failed.push_back(row["activity"].get<std::string>() + " " + row["measure"].get<std::string>() + " "
+                         + row["stage"].get<std::string>());
+    const std::string unknown = pictureActivity({}, {}, 0, 0);
+    EXPECT_THAT(failed, ::testing::IsSupersetOf(std::vector<std::string> {
+                            unknown + " activity_open opened", unknown + " load_error opened",
+                            unknown + " activity_leave opened"}));
 }
 
 } // namespace
