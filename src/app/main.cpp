@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/storage_bootstrap.h"
 #include "app/theme.h"
+#include "common/run_on.h"
 #include "platform/desktop_host.h"
 
 #include <QApplication>
@@ -111,8 +112,8 @@ int main(int argc, char **argv)
                                                pageSettled();
                                            });
         };
-        bootstrap.firstAttempt().then(&app, [&locale, &app, catalogueSettled] {
-            locale.ready().then(&app, catalogueSettled).onFailed(&app, catalogueSettled);
+        cellora::whenFinished(bootstrap.firstAttempt(), &app, [&locale, &app, catalogueSettled](QFuture<void>) {
+            cellora::whenFinished(locale.ready(), &app, [catalogueSettled](QFuture<void>) { catalogueSettled(); });
         });
         cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
                                    options->dumpTextsPath);
