@@ -203,15 +203,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTemporaryDir data;
-    if (!prepareDataFolder(data.path())) {
-        std::fprintf(stderr, "could not prepare the data folder with the 512 x 512 picture\n");
-        return 1;
-    }
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string dir = data.path().toStdString();
     std::vector<double> idle, painting, program;
     for (int i = 0; i < repeats; ++i) {
+        // A fresh folder each time, so that every painting session starts on an unpainted run.
+        QTemporaryDir data;
+        if (!prepareDataFolder(data.path())) {
+            std::fprintf(stderr, "could not prepare the data folder with the 512 x 512 picture\n");
+            return 1;
+        }
+        const std::string dir = data.path().toStdString();
         program.push_back(peakMiB(CELLORA_EXECUTABLE, {"--data-dir", dir, "--route", "/library", "--quit-when-shown"}));
         idle.push_back(peakMiB(self, {"--child", "idle", dir}));
         painting.push_back(peakMiB(self, {"--child", "paint", dir}));
