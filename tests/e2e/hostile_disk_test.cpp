@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <functional>
+#include <ostream>
 #include <memory>
 
 #include <sys/resource.h>
@@ -220,6 +221,11 @@ struct HostileCase
     Hostility kind;
     bool banner; // the save cannot be written: the paint screen says so
 };
+
+void PrintTo(const HostileCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class HostileDiskTest : public ::testing::TestWithParam<HostileCase>
 {
