@@ -10,6 +10,8 @@
 #include "canvas/gestures.h"
 #include "game/view_transform.h"
 #include "state/app_storage.h"
+#include "state/progress.h"
+#include "state/state_file.h"
 #include "support/game_window.h"
 
 #include <QDir>
@@ -317,6 +319,51 @@ TEST_P(HostileDiskTest, NothingPaintedIsLostAndTheRightNoticeShows)
     EXPECT_EQ(runOf(*game)->controller().cellsDone(), painted);
     EXPECT_FALSE(game->gate().scope()->storage()->recovered());
     game.reset();
+}
+
+// The real program under a file-size limit (ulimit -f) smaller than its state file: the save
+// fails like one on a full disk instead of the kernel ending the game, and the file on the disk
+// stays as it was.
+TEST(HostileDiskProgramTest, AFileSizeLimitNeitherEndsTheGameNorDamagesTheSave)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PictureProgress run;
+    run.painted.assign(256, 0);
+    run.painted[3] = 1;
+    run.wrong.assign(256, 255);
+    run.cellCount = 130;
+    run.cellsDone = 1;
+    run.score = 5;
+    ProgressState state;
+    state.byId.push_back({"heart-08", run});
+    state.lastPlayedId = "heart-08";
+    const std::string bytes = encodeStateFile(nlohmann::ordered_json {{"progress", toJson(state)}});
+    ASSERT_GT(bytes.size(), 200u);
+    QDir().mkpath(folder.path() + "/cellora");
+    QFile file(folder.path() + "/cellora/state.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+
+    // The daily screen chooses today's picture and writes the choice, so the state file is
+    // written (whole) at least once, and again when the game quits.
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    game.setProcessEnvironment(env);
+    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    game.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it, whatever this test's own is
+        rlimit limit {200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    game.start(CELLORA_EXECUTABLE, {"--data-dir", folder.path(), "--route", "/daily", "--quit-when-shown"});
+    ASSERT_TRUE(game.waitForFinished(60000));
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(game.exitCode(), 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), bytes);
 }
 
 std::string caseName(const ::testing::TestParamInfo<HostileCase> &info)
