@@ -16,6 +16,7 @@
 
 #include <QPromise>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +24,10 @@ Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
 int main(int argc, char **argv)
 {
+    // A file-size limit (ulimit -f) would end the game with SIGXFSZ at the first save past it;
+    // ignored, the write fails with EFBIG like one on a full disk, and the game says so and keeps
+    // the painting in memory.
+    std::signal(SIGXFSZ, SIG_IGN);
     // QApplication rather than QGuiApplication: printing uses the system print dialog.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
