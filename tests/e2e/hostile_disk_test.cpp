@@ -268,9 +268,14 @@ TEST_P(HostileDiskTest, NothingPaintedIsLostAndTheRightNoticeShows)
     case Hostility::FileSizeLimit:
         ASSERT_TRUE(limit.apply(16));
         break;
-    case Hostility::ReadOnly:
-        ASSERT_TRUE(readOnly.apply());
+    case Hostility::ReadOnly: {
+        const bool applied = readOnly.apply();
+        // Root needs a read-only mount, which a container may not allow.
+        if (!applied && ::geteuid() == 0)
+            GTEST_SKIP() << "root may not mount a read-only view of the folder here";
+        ASSERT_TRUE(applied);
         break;
+    }
     case Hostility::FolderRemoved:
         ASSERT_TRUE(QDir(cellora).removeRecursively());
         break;
