@@ -96,8 +96,7 @@ Item {
             const paint = app.router.page === "paint"
             const page = paint ? paintPage : completePage
             // The page that comes into view (a new page, or the shell when a page leaves) takes
-            // input at once; the page that goes takes none.
-            pageInput.open = true
+            // input at once (PageInput); the page that goes takes none.
             if (navigator.currentItem)
                 navigator.currentItem.enabled = false
             if (change === Router.Push) {

@@ -16,17 +16,9 @@ void PageInput::setView(QQuickItem *view)
     Q_EMIT viewChanged();
 }
 
-void PageInput::setOpen(bool open)
-{
-    if (m_open == open)
-        return;
-    m_open = open;
-    Q_EMIT openChanged();
-}
-
 void PageInput::onViewBusyChanged()
 {
-    if (m_view && m_open && m_view->property("busy").toBool())
+    if (m_view && m_view->property("busy").toBool())
         m_view->setFiltersChildMouseEvents(false);
 }
 

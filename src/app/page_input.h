@@ -17,30 +17,22 @@ class PageInput : public QObject
     QML_ELEMENT
     // The stack view whose transitions are watched.
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
-    // Whether the transition that starts next lets input through (an entering page) or keeps it
-    // out (a page that leaves: its taps would land on a screen that is going).
-    Q_PROPERTY(bool open READ open WRITE setOpen NOTIFY openChanged)
 
 public:
     explicit PageInput(QObject *parent = nullptr);
 
     QQuickItem *view() const { return m_view; }
     void setView(QQuickItem *view);
-    bool open() const { return m_open; }
-    void setOpen(bool open);
 
 Q_SIGNALS:
     void viewChanged();
-    void openChanged();
 
 private Q_SLOTS:
     void onViewBusyChanged();
 
 private:
-
     QPointer<QQuickItem> m_view;
     QMetaObject::Connection m_watch;
-    bool m_open = false;
 };
 
 } // namespace cellora
