@@ -11,6 +11,7 @@
 #include "catalogue/content_server_fixture.h"
 #include "game/view_transform.h"
 #include "support/game_window.h"
+#include "support/paint_page.h"
 
 #include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
@@ -28,6 +29,8 @@ namespace {
 
 using cellora::testing::FakeHost;
 using cellora::testing::GameWindow;
+using cellora::testing::paintRunOf;
+using cellora::testing::waitPainting;
 using cellora::testing::HttpsTestServer;
 using cellora::testing::Json;
 using namespace std::chrono_literals;
@@ -63,24 +66,6 @@ public:
     void republish() { serveManifest(); }
 };
 
-PaintRun *runOf(const GameWindow &game)
-{
-    QQuickItem *screen = game.item("paintScreen");
-    PaintScreenState *state = screen ? screen->findChild<PaintScreenState *>() : nullptr;
-    return state && state->status() == PaintScreenState::Painting ? state->run() : nullptr;
-}
-
-bool waitPainting(const GameWindow &game)
-{
-    return QTest::qWaitFor(
-        [&] {
-            // The navigator takes no input while the page's transition runs.
-            return game.shows("paintBody") && runOf(game) && !game.item("rootNavigator")->property("busy").toBool()
-                && !runOf(game)->view().isAnimating();
-        },
-        10000);
-}
-
 QByteArray savedCatalogue(const QString &dataDir)
 {
     QFile file(dataDir + "/cellora/content/catalogue.json");
@@ -100,10 +85,10 @@ TEST_P(HostileContentTest, TheChildKeepsPaintingAndIsToldTheLibraryIsOffline)
     }, 10000));
     scope->router()->go("/paint/p1");
     ASSERT_TRUE(waitPainting(*game));
-    const PointF at = runOf(*game)->view().toScreen({0.5, 0.5}); // cell (0, 0) is colour 1
+    const PointF at = paintRunOf(*game)->view().toScreen({0.5, 0.5}); // cell (0, 0) is colour 1
     QTest::mouseClick(game->window(), Qt::LeftButton, Qt::NoModifier,
                       game->item("paintCanvas")->mapToScene(QPointF(at.x, at.y)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runOf(*game) && runOf(*game)->controller().cellsDone() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintRunOf(*game) && paintRunOf(*game)->controller().cellsDone() == 1; }, 3000));
     QTest::keyClick(game->window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope->router()->location() == "/library" && !game->item("paintScreen"); }, 5000));
     ASSERT_TRUE(game->waitUntilShown("libraryList"));
@@ -127,7 +112,7 @@ TEST_P(HostileContentTest, TheChildKeepsPaintingAndIsToldTheLibraryIsOffline)
     // The started picture opens again with its cell.
     scope->router()->go("/paint/p1");
     ASSERT_TRUE(waitPainting(*game));
-    EXPECT_EQ(runOf(*game)->controller().cellsDone(), 1);
+    EXPECT_EQ(paintRunOf(*game)->controller().cellsDone(), 1);
 }
 
 const QString kManifest = QStringLiteral("manifest.json");

@@ -13,6 +13,7 @@
 #include "state/progress.h"
 #include "state/state_file.h"
 #include "support/game_window.h"
+#include "support/paint_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,8 @@ namespace {
 
 using cellora::testing::FakeHost;
 using cellora::testing::GameWindow;
+using cellora::testing::paintRunOf;
+using cellora::testing::waitPainting;
 
 // starter-smile of the fixture catalogue, 5 x 5; its top row is .000. (colour 1).
 const QString kSmile = QStringLiteral("starter-smile");
@@ -57,29 +60,11 @@ std::unique_ptr<GameWindow> startGame(const QString &dataDir)
         });
 }
 
-PaintRun *runOf(const GameWindow &game)
-{
-    QQuickItem *screen = game.item("paintScreen");
-    PaintScreenState *state = screen ? screen->findChild<PaintScreenState *>() : nullptr;
-    return state && state->status() == PaintScreenState::Painting ? state->run() : nullptr;
-}
-
-bool waitPainting(const GameWindow &game)
-{
-    return QTest::qWaitFor(
-        [&] {
-            // The navigator takes no input while the page's transition runs.
-            return game.shows("paintBody") && runOf(game) && !game.item("rootNavigator")->property("busy").toBool()
-                && !runOf(game)->view().isAnimating();
-        },
-        10000);
-}
-
 // A click on cell (x, y) of the top row with colour 1; true once the cell is painted.
 bool paintCell(const GameWindow &game, int x, int y)
 {
     QTest::qWait(PaintGestureLayer::kDoubleTapMs + 50);
-    PaintRun *run = runOf(game);
+    PaintRun *run = paintRunOf(game);
     if (!run)
         return false;
     QTest::keyClick(game.window(), Qt::Key_1);
@@ -87,7 +72,7 @@ bool paintCell(const GameWindow &game, int x, int y)
     QTest::mouseClick(game.window(), Qt::LeftButton, Qt::NoModifier,
                       game.item("paintCanvas")->mapToScene(QPointF(at.x, at.y)).toPoint());
     return QTest::qWaitFor(
-        [&] { return runOf(game) && runOf(game)->controller().painted()[static_cast<std::size_t>(y * 5 + x)]; }, 3000);
+        [&] { return paintRunOf(game) && paintRunOf(game)->controller().painted()[static_cast<std::size_t>(y * 5 + x)]; }, 3000);
 }
 
 // The cells done of the smile in the state file on the disk; -1 when unreadable.
@@ -290,7 +275,7 @@ TEST_P(HostileDiskTest, NothingPaintedIsLostAndTheRightNoticeShows)
     }
     ASSERT_TRUE(paintCell(*game, 2, 0));
     ASSERT_TRUE(paintCell(*game, 3, 0));
-    ASSERT_EQ(runOf(*game)->controller().cellsDone(), 3);
+    ASSERT_EQ(paintRunOf(*game)->controller().cellsDone(), 3);
 
     if (c.banner) {
         ASSERT_TRUE(game->waitUntilShown("paintSaveProblem"));
@@ -314,14 +299,14 @@ TEST_P(HostileDiskTest, NothingPaintedIsLostAndTheRightNoticeShows)
         EXPECT_FALSE(storage->writeFailed());
         EXPECT_EQ(cellsDoneOnDisk(dataDir), 3);
     }
-    const int painted = runOf(*game)->controller().cellsDone();
+    const int painted = paintRunOf(*game)->controller().cellsDone();
 
     // The game built again on the folder has every cell.
     game.reset();
     game = startGame(dataDir);
     ASSERT_TRUE(game->window());
     ASSERT_TRUE(waitPainting(*game));
-    EXPECT_EQ(runOf(*game)->controller().cellsDone(), painted);
+    EXPECT_EQ(paintRunOf(*game)->controller().cellsDone(), painted);
     EXPECT_FALSE(game->gate().scope()->storage()->recovered());
     game.reset();
 }

@@ -9,6 +9,7 @@
 #include "game/view_transform.h"
 #include "state/daily_picture_provider.h"
 #include "support/game_window.h"
+#include "support/paint_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,23 +77,8 @@ class Painter
 public:
     explicit Painter(GameWindow &game) : m_game(game) { }
 
-    PaintRun *run() const
-    {
-        QQuickItem *screen = m_game.item("paintScreen");
-        PaintScreenState *state = screen ? screen->findChild<PaintScreenState *>() : nullptr;
-        return state && state->status() == PaintScreenState::Painting ? state->run() : nullptr;
-    }
-    // The run is there, the page's transition has ended (the navigator takes no input while it
-    // runs, and its animators leave the page's x at 0 from the start) and the view rests.
-    bool waitPainting()
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return m_game.shows("paintBody") && run() && !m_game.item("rootNavigator")->property("busy").toBool()
-                    && !run()->view().isAnimating();
-            },
-            15000);
-    }
+    PaintRun *run() const { return testing::paintRunOf(m_game); }
+    bool waitPainting() { return testing::waitPainting(m_game, 15000); }
     QPoint cell(double x, double y) const
     {
         const PointF at = run()->view().toScreen({x + 0.5, y + 0.5});
