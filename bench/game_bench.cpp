@@ -2,6 +2,7 @@
 // copying one cell mask in the same run.
 #include "analytics/counters.h"
 #include "bench_support.h"
+#include "game/fingerprint.h"
 #include "game/paint_controller.h"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +144,9 @@ void BM_RestoreFullRecord(benchmark::State &state)
     record.cellsDone = record.cellCount;
     record.score = 5000;
     record.elapsedMs = 120'000;
+    // The loaders work the fingerprint out where they decode, off the interface thread
+    // (BM_PictureFingerprint); restoring finds it ready, as here.
+    pictureFingerprint(picture);
     for (auto _ : state) {
         auto controller = std::make_unique<PaintController>(counters, picture, &record);
         benchmark::DoNotOptimize(controller->cellsDone());
@@ -153,11 +157,20 @@ void BM_RestoreFullRecord(benchmark::State &state)
     }
 }
 
+// Hashing the largest picture once, as the loaders do in the pool for every picture they decode.
+void BM_PictureFingerprint(benchmark::State &state)
+{
+    const auto picture = makePicture(8);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pictureFingerprint(*picture));
+}
+
 BENCHMARK(BM_FloorMemcpyMask)->UseRealTime();
 BENCHMARK(BM_RowStroke)->UseRealTime();
 BENCHMARK(BM_DiagonalDrag1000Moves)->UseRealTime();
 BENCHMARK(BM_BucketFillWholePicture)->UseRealTime();
 BENCHMARK(BM_RestoreFullRecord)->UseRealTime();
+BENCHMARK(BM_PictureFingerprint)->UseRealTime();
 
 } // namespace
 

@@ -136,7 +136,7 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
                      std::shared_ptr<const Sprites> sprites, QSizeF canvasSize)
 {
     m_lastSyncTexels = 0;
-    const std::vector<int> &painted = ctrl.paintedCells();
+    const auto &painted = ctrl.paintedCells();
     // Painted cells are never unpainted within a run: a shorter list is another run.
     if (m_ctrl != &ctrl || m_model != &model || m_cells.isNull() || painted.size() < m_paintedSeen) {
         m_ctrl = &ctrl;

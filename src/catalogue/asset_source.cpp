@@ -95,7 +95,7 @@ QFuture<PicturePtr> AssetCatalogueSource::loadPicture(const PictureMeta &meta)
     const QString path = m_root + QLatin1Char('/') + pictureFolder(meta) + QStringLiteral("image.pix");
     return runInPool([path]() -> PicturePtr {
         const QByteArray bytes = readAsset(path);
-        return std::make_shared<const PixPicture>(parsePix(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        return sharePicture(parsePix(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     });
 }
 

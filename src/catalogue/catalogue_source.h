@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "game/fingerprint.h"
 #include "pixfmt/picture.h"
 
 #include <QByteArray>
@@ -14,6 +15,16 @@ namespace cellora {
 
 using CataloguePtr = std::shared_ptr<const Catalogue>;
 using PicturePtr = std::shared_ptr<const PixPicture>;
+
+// A decoded picture as the game shares it. Called where the picture is decoded, in the pool:
+// its fingerprint is worked out there, so that opening the picture on the interface thread
+// finds it ready instead of hashing every cell.
+inline PicturePtr sharePicture(PixPicture &&picture)
+{
+    auto shared = std::make_shared<const PixPicture>(std::move(picture));
+    pictureFingerprint(shared);
+    return shared;
+}
 
 class CatalogueSource : public QObject
 {

@@ -374,7 +374,7 @@ QFuture<PicturePtr> CdnCatalogueSource::loadPicture(const PictureMeta &meta)
                 return;
             }
             forward(runInPool([meta, data = std::move(*data)]() -> PicturePtr {
-                        return std::make_shared<const PixPicture>(parsePicture(meta, view(data)));
+                        return sharePicture(parsePicture(meta, view(data)));
                     }),
                     this, promise);
         });

@@ -334,7 +334,7 @@ void EffectsController::spawnSparkle(double dt)
 {
     if (!canSpawnSparkle() || !m_view)
         return;
-    const std::vector<int> &cells = m_ctrl->paintedCells();
+    const auto &cells = m_ctrl->paintedCells();
     const double rate = std::min(6 + 0.03 * static_cast<double>(cells.size()), 26.0);
     m_sparkleAccumulator = std::min(m_sparkleAccumulator + rate * dt, 2.0);
     const CellRect visible = m_view->visibleCells();

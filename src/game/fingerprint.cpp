@@ -1,6 +1,8 @@
 #include "game/fingerprint.h"
 
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 
 namespace cellora {
 
@@ -33,6 +35,35 @@ std::string pictureFingerprint(const PixPicture &picture)
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", hash);
     return std::string("v1-") + hex;
+}
+
+namespace {
+
+struct Remembered
+{
+    std::weak_ptr<const PixPicture> picture;
+    std::string fingerprint;
+};
+
+std::mutex rememberedMutex;
+// By address; the weak pointer tells a living picture from a new one at a reused address.
+std::unordered_map<const PixPicture *, Remembered> remembered;
+
+} // namespace
+
+std::string pictureFingerprint(const std::shared_ptr<const PixPicture> &picture)
+{
+    {
+        const std::lock_guard lock(rememberedMutex);
+        const auto it = remembered.find(picture.get());
+        if (it != remembered.end() && it->second.picture.lock() == picture)
+            return it->second.fingerprint;
+    }
+    std::string fingerprint = pictureFingerprint(*picture);
+    const std::lock_guard lock(rememberedMutex);
+    std::erase_if(remembered, [](const auto &entry) { return entry.second.picture.expired(); });
+    remembered[picture.get()] = Remembered {picture, fingerprint};
+    return fingerprint;
 }
 
 } // namespace cellora

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace cellora {
 
 namespace {
@@ -49,6 +53,57 @@ CountControl buttonFor(Tool tool)
 std::size_t at(int index)
 {
     return static_cast<std::size_t>(index);
+}
+
+// One byte per cell that a bucket fill may take (1), framed by a clear column after each row
+// (also before the next) and a clear row above and below the grid: the clear bytes stand for
+// the edges, so no neighbour needs an edge test. Rows are W + 1 bytes apart, which for the
+// usual power-of-two widths also keeps a column's bytes out of a handful of cache sets.
+struct FillMap
+{
+    std::vector<std::uint8_t> cells;
+    std::size_t stride = 0;
+
+    std::size_t at(std::size_t x, std::size_t y) const { return (y + 1) * stride + x; }
+
+    void build(const std::vector<std::uint8_t> &target, const std::uint8_t *painted, int width, int height,
+               std::uint8_t colour)
+    {
+        const auto w = static_cast<std::size_t>(width);
+        const auto h = static_cast<std::size_t>(height);
+        stride = w + 1;
+        // Only the frame needs clearing: every cell of the grid is written below.
+        cells.resize(stride * (h + 2) + 1);
+        std::fill_n(cells.begin(), stride, 0);
+        std::fill(cells.begin() + static_cast<std::ptrdiff_t>(stride * (h + 1)), cells.end(), 0);
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t *t = target.data() + y * w;
+            const std::uint8_t *p = painted + y * w;
+            std::uint8_t *row = cells.data() + at(0, y);
+            row[w] = 0;
+            std::size_t x = 0;
+#if defined(__x86_64__)
+            const __m128i wanted = _mm_set1_epi8(static_cast<char>(colour));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i one = _mm_set1_epi8(1);
+            for (; x + 16 <= w; x += 16) {
+                const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + x));
+                const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+                const __m128i fillable = _mm_and_si128(_mm_cmpeq_epi8(tv, wanted), _mm_cmpeq_epi8(pv, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_and_si128(fillable, one));
+            }
+#endif
+            for (; x < w; ++x)
+                row[x] = static_cast<std::uint8_t>(t[x] == colour && p[x] == 0);
+        }
+    }
+};
+
+// Kept per thread: a large region's fill touches no fresh memory after the first.
+FillMap &fillMap()
+{
+    thread_local FillMap map;
+    return map;
 }
 
 // A hand-built picture could index past the colour tables; a parsed one never does.
@@ -128,24 +183,25 @@ PaintController::PaintController(GameplayCounters &counters, std::shared_ptr<con
     }
     m_colourTotals.assign(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(colours));
     m_cellCount = static_cast<int>(cells) - counts[kEmptyCell];
-    m_painted.assign(cells, 0);
-    m_wrong.assign(cells, kEmptyCell);
     m_doneByColour.assign(m_colourTotals.size(), 0);
-
-    // Final sizes up front: painting never reallocates, so the painter can hold on to the arrays.
     m_paintedPts.resize(m_colourTotals.size());
-    for (std::size_t c = 0; c < m_colourTotals.size(); ++c)
-        m_paintedPts[c].assign(2 * at(m_colourTotals[c]), 0.0f);
     m_paintedLen.assign(m_colourTotals.size(), 0);
-    // Written once here, like the points above, so that no stroke or fill pays for fresh pages.
-    m_paintedCells.resize(at(m_cellCount));
-    m_paintedCells.clear();
 
-    m_fingerprint = pictureFingerprint(*m_picture);
+    m_fingerprint = pictureFingerprint(m_picture);
     m_runId = restoreFrom && restoreFrom->runId ? *restoreFrom->runId : newRunId();
 
-    if (restoreFrom)
+    if (restoreFrom) {
         restore(*restoreFrom);
+    } else {
+        m_painted.assign(cells, 0);
+        m_wrong.assign(cells, kEmptyCell);
+        // Final sizes up front: painting never reallocates, so the painter can hold on to the
+        // arrays. Written once here, so that no stroke or fill pays for fresh pages.
+        for (std::size_t c = 0; c < m_colourTotals.size(); ++c)
+            m_paintedPts[c].assign(2 * at(m_colourTotals[c]), 0.0f);
+        m_paintedCells.assign(at(m_cellCount), 0);
+        m_paintedCells.clear();
+    }
 
     m_selected = firstUnfinishedFrom(m_selected);
     m_clock.start();
@@ -155,7 +211,7 @@ PaintController::~PaintController() = default;
 
 void PaintController::restore(const PictureProgress &progress)
 {
-    const std::size_t cells = m_painted.size();
+    const std::size_t cells = m_target->size();
     const auto paletteSize = static_cast<std::int64_t>(m_colourTotals.size());
     if (progress.painted.size() != cells || progress.wrong.size() != cells
         || progress.cellCount != m_cellCount
@@ -169,14 +225,49 @@ void PaintController::restore(const PictureProgress &progress)
     const std::uint8_t *painted = progress.painted.data();
     const std::uint8_t *wrong = progress.wrong.data();
     const std::uint8_t *target = m_target->data();
+    const auto lastColour = static_cast<unsigned>(std::min<std::int64_t>(paletteSize - 1, kEmptyCell - 1));
     unsigned bad = 0;
+    unsigned anyWrong = 0;
     std::int64_t paintedCount = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i empty = _mm_set1_epi8(static_cast<char>(kEmptyCell));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(lastColour));
+        __m128i badLanes = zero;
+        __m128i wrongLanes = zero;
+        __m128i count = zero;
+        for (; i + 16 <= cells; i += 16) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(painted + i));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(wrong + i));
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target + i));
+            const __m128i unpainted = _mm_cmpeq_epi8(p, zero);
+            const __m128i unmarked = _mm_cmpeq_epi8(w, empty);
+            // Lanes of all ones where the cell is bad: painted more than once, an empty cell
+            // painted or marked, a mark outside the palette, or painted and marked at once.
+            const __m128i overPainted = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_max_epu8(p, one), one), _mm_set1_epi8(-1));
+            const __m128i emptyUsed = _mm_andnot_si128(_mm_and_si128(unpainted, unmarked), _mm_cmpeq_epi8(t, empty));
+            const __m128i markInPalette = _mm_cmpeq_epi8(_mm_max_epu8(w, last), last);
+            const __m128i markOutside = _mm_andnot_si128(_mm_or_si128(markInPalette, unmarked), _mm_set1_epi8(-1));
+            const __m128i both = _mm_andnot_si128(_mm_or_si128(unpainted, unmarked), _mm_set1_epi8(-1));
+            badLanes = _mm_or_si128(badLanes, _mm_or_si128(_mm_or_si128(overPainted, emptyUsed), _mm_or_si128(markOutside, both)));
+            wrongLanes = _mm_or_si128(wrongLanes, _mm_andnot_si128(unmarked, _mm_set1_epi8(-1)));
+            count = _mm_add_epi64(count, _mm_sad_epu8(p, zero));
+        }
+        bad = static_cast<unsigned>(_mm_movemask_epi8(badLanes));
+        anyWrong = static_cast<unsigned>(_mm_movemask_epi8(wrongLanes));
+        paintedCount = _mm_cvtsi128_si64(count) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count));
+    }
+#endif
+    for (; i < cells; ++i) {
         const unsigned p = painted[i];
         const unsigned w = wrong[i];
         const unsigned hasWrong = w != kEmptyCell;
         bad |= static_cast<unsigned>(p > 1) | ((target[i] == kEmptyCell) & ((p != 0) | hasWrong))
-            | (hasWrong & static_cast<unsigned>(w >= paletteSize)) | ((p != 0) & hasWrong);
+            | (hasWrong & static_cast<unsigned>(w > lastColour)) | ((p != 0) & hasWrong);
+        anyWrong |= hasWrong;
         paintedCount += p;
     }
     if (bad)
@@ -199,33 +290,55 @@ void PaintController::restore(const PictureProgress &progress)
     if (m_done)
         m_stars = starsFor(progress.elapsedMs, m_picture->par, m_mistakes);
 
-    // The painted cells in reading order, as recordPainted would list them one by one.
+    // The painted cells in reading order, as recordPainted would list them one by one. The
+    // arrays get their final sizes without being cleared first: this pass writes the painted
+    // part, and the rest is cleared after it, so every page is written once.
     std::vector<float *> points(m_paintedPts.size());
-    for (std::size_t c = 0; c < points.size(); ++c)
+    for (std::size_t c = 0; c < points.size(); ++c) {
+        m_paintedPts[c].resize(2 * at(m_colourTotals[c]));
         points[c] = m_paintedPts[c].data();
-    m_paintedCells.resize(at(static_cast<int>(paintedCount)));
+    }
+    m_paintedCells.resize(at(m_cellCount));
     int *order = m_paintedCells.data();
-    for (int y = 0, i = 0; y < m_height; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
-        for (int x = 0; x < m_width; ++x, ++i) {
-            if (m_wrong[at(i)] != kEmptyCell)
-                m_wrongCells.insert(m_wrongCells.end(), i);
-            if (!m_painted[at(i)])
+    // Runs of one colour keep its write position in a register rather than in the table.
+    int colour = -1;
+    float *pts = nullptr;
+    float py = 0.5f;
+    for (int y = 0, j = 0; y < m_height; ++y, py += 1.0f) {
+        float px = 0.5f;
+        for (int x = 0; x < m_width; ++x, ++j, px += 1.0f) {
+            if (!painted[j])
                 continue;
-            float *&pts = points[target[i]];
-            pts[0] = static_cast<float>(x) + 0.5f;
+            if (target[j] != colour) {
+                if (colour >= 0)
+                    points[at(colour)] = pts;
+                colour = target[j];
+                pts = points[at(colour)];
+            }
+            pts[0] = px;
             pts[1] = py;
             pts += 2;
-            *order++ = i;
+            *order++ = j;
         }
     }
+    if (colour >= 0)
+        points[at(colour)] = pts;
     for (std::size_t c = 0; c < points.size(); ++c) {
         m_paintedLen[c] = static_cast<int>((points[c] - m_paintedPts[c].data()) / 2);
         m_doneByColour[c] = m_paintedLen[c];
+        std::fill(m_paintedPts[c].begin() + 2 * m_paintedLen[c], m_paintedPts[c].end(), 0.0f);
     }
+    std::fill(m_paintedCells.begin() + paintedCount, m_paintedCells.end(), 0);
+    m_paintedCells.resize(at(static_cast<int>(paintedCount)));
     m_cellsDone = static_cast<int>(paintedCount);
-    if (!m_wrongCells.empty())
+
+    if (anyWrong) {
+        for (int j = 0; j < static_cast<int>(cells); ++j) {
+            if (wrong[j] != kEmptyCell)
+                m_wrongCells.insert(m_wrongCells.end(), j);
+        }
         ++m_wrongRevision;
+    }
 }
 
 PaintController::ListenerToken PaintController::addListener(Listener listener)
@@ -501,70 +614,117 @@ void PaintController::erase(int cell)
 
 void PaintController::bucketFill(int start)
 {
-    constexpr std::uint8_t queued = 2;
     const int colour = (*m_target)[at(start)];
-    const std::uint8_t *target = m_target->data();
     std::uint8_t *painted = m_painted.data();
-    const std::uint8_t *wrong = m_wrong.data();
-    const int width = m_width;
-    const int lastRow = (m_height - 1) * width;
+    const std::size_t width = at(m_width);
+    const std::size_t remaining = at(m_colourTotals[at(colour)] - m_doneByColour[at(colour)]);
 
-    // The stack lives as long as the thread: a large region's fill touches no fresh memory
-    // for it after the first, and fresh pages cost more than the fill itself.
-    thread_local std::vector<int> stack;
-    stack.clear();
-    stack.reserve(at(m_colourTotals[at(colour)] - m_doneByColour[at(colour)]));
+    // A cell's byte is cleared once it is queued, so a set byte means "fillable and not yet
+    // visited".
+    FillMap &map = fillMap();
+    map.build(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
+    std::uint8_t *fillable = map.cells.data();
+    const std::size_t stride = map.stride;
 
-    // The fill order is appended straight to paintedCells (reserved for every cell, so it never
-    // reallocates), together with the painted points; the event's list is that tail.
+    // Queued cells wait as (y << 32 | x).
+    constexpr std::uint64_t nextRow = std::uint64_t {1} << 32;
+    thread_local std::vector<std::uint64_t> stack;
+    if (stack.size() < remaining)
+        stack.resize(remaining);
+    std::uint64_t *const bottom = stack.data();
+    std::uint64_t *top = bottom;
+
+    // The fill order goes straight to the end of paintedCells (reserved for every cell), the
+    // painted points to their colour's array.
     const std::size_t first = m_paintedCells.size();
+    m_paintedCells.resize(first + remaining);
+    int *const orderBegin = m_paintedCells.data() + first;
+    int *order = orderBegin;
     int &len = m_paintedLen[at(colour)];
     float *pts = m_paintedPts[at(colour)].data() + 2 * at(len);
-    bool marked = false;
 
-    // Depth first over 4-neighbours. Only unpainted cells of the colour are ever pushed, so
-    // marking them "queued" in the painted mask does the work of a visited mask: a cell is
-    // pushed at most once, and painting it when popped gives the order of collecting the whole
-    // list first. Nobody can look at the mask before the fill is over.
-    const auto consider = [&](int j) {
-        if (target[j] == colour && painted[j] == 0) {
-            painted[j] = queued;
-            stack.push_back(j);
-        }
-    };
-    painted[start] = queued;
-    stack.push_back(start);
-    while (!stack.empty()) {
-        const int j = stack.back();
-        stack.pop_back();
-        m_paintedCells.push_back(j);
-        const int y = rowOf(j);
-        const int x = j - y * width;
+    // Depth first over 4-neighbours: pop the last queued cell, list it, then queue its left,
+    // right, upper and lower neighbours in that order. The last neighbour queued would be the
+    // next one popped, so the walk steps onto it straight away, and it clears its own byte then.
+    const std::size_t startY = at(start) / width;
+    std::uint64_t cell = startY << 32 | (at(start) - startY * width);
+    std::size_t here = map.at(at(start) - startY * width, startY);
+#if defined(__x86_64__)
+    const __m128 half = _mm_set1_ps(0.5f);
+#endif
+    for (;;) {
+        const auto x = static_cast<std::uint32_t>(cell);
+        const auto y = static_cast<std::uint32_t>(cell >> 32);
+        const std::size_t j = y * width + x;
+        *order++ = static_cast<int>(j);
         painted[j] = 1;
-        marked |= wrong[j] != kEmptyCell;
+#if defined(__x86_64__)
+        // (x, y) as two lanes: one conversion for both.
+        const __m128 point = _mm_add_ps(_mm_cvtepi32_ps(_mm_cvtsi64_si128(static_cast<long long>(cell))), half);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(pts), point);
+        pts += 2;
+#else
         *pts++ = static_cast<float>(x) + 0.5f;
         *pts++ = static_cast<float>(y) + 0.5f;
-        if (x > 0)
-            consider(j - 1);
-        if (x < width - 1)
-            consider(j + 1);
-        if (j >= width)
-            consider(j - width);
-        if (j < lastRow)
-            consider(j + width);
+#endif
+
+        fillable[here] = 0;
+        const bool left = fillable[here - 1];
+        const bool right = fillable[here + 1];
+        const bool above = fillable[here - stride];
+        const bool below = fillable[here + stride];
+        const auto push = [&](std::size_t neighbour, std::uint64_t queued) {
+            fillable[neighbour] = 0;
+            *top++ = queued;
+        };
+        if (below) {
+            if (left)
+                push(here - 1, cell - 1);
+            if (right)
+                push(here + 1, cell + 1);
+            if (above)
+                push(here - stride, cell - nextRow);
+            cell += nextRow;
+            here += stride;
+        } else if (above) {
+            if (left)
+                push(here - 1, cell - 1);
+            if (right)
+                push(here + 1, cell + 1);
+            cell -= nextRow;
+            here -= stride;
+        } else if (right) {
+            if (left)
+                push(here - 1, cell - 1);
+            cell += 1;
+            here += 1;
+        } else if (left) {
+            cell -= 1;
+            here -= 1;
+        } else if (top != bottom) {
+            cell = *--top;
+            here = map.at(static_cast<std::uint32_t>(cell), cell >> 32);
+        } else {
+            break;
+        }
     }
-    const std::size_t n = m_paintedCells.size() - first;
-    if (n == 0)
-        return;
-    const std::span<const int> filled(m_paintedCells.data() + first, n);
+    const auto n = static_cast<std::size_t>(order - orderBegin);
+    m_paintedCells.resize(first + n);
+    const std::span<const int> filled(orderBegin, n);
     len += static_cast<int>(n);
     m_cellsDone += static_cast<int>(n);
     m_doneByColour[at(colour)] += static_cast<int>(n);
-    // Mistake marks are rare on a region of one colour: clear them in a second pass, only when
-    // the fill met one.
-    if (marked) {
-        for (int j : filled)
-            clearMistake(j);
+
+    // A mistake mark sits only on an unpainted cell, so the marks on cells painted now are
+    // exactly the ones this fill covered.
+    if (!m_wrongCells.empty()) {
+        std::vector<int> covered;
+        for (int w : m_wrongCells) {
+            if (painted[at(w)])
+                covered.push_back(w);
+        }
+        for (int w : covered)
+            clearMistake(w);
     }
 
     --m_bucketsLeft;

@@ -4,6 +4,7 @@
 
 #include "analytics/counters.h"
 #include "common/clock.h"
+#include "common/default_init_allocator.h"
 #include "game/picture_progress.h"
 #include "pixfmt/picture.h"
 
@@ -125,6 +126,10 @@ public:
     using EventListener = std::function<void(const PaintEvent &)>;
 
     static constexpr int kStartingBuckets = 3;
+    // Cell indices in painting order. Growing it leaves the new entries to be written.
+    using CellOrder = std::vector<int, DefaultInitAllocator<int>>;
+    // Painted cell centres of one colour, (x, y) pairs.
+    using Points = std::vector<float, DefaultInitAllocator<float>>;
 
     // Throws FormatError when `restore` does not fit the picture, ArgumentError when the picture
     // itself is not a paintable grid (a parsed picture always is).
@@ -177,9 +182,9 @@ public:
     const std::vector<int> &doneByColour() const { return m_doneByColour; }
     const std::set<int> &wrongCells() const { return m_wrongCells; }
     std::int64_t wrongRevision() const { return m_wrongRevision; }
-    const std::vector<std::vector<float>> &paintedPts() const { return m_paintedPts; }
+    const std::vector<Points> &paintedPts() const { return m_paintedPts; }
     const std::vector<int> &paintedLen() const { return m_paintedLen; }
-    const std::vector<int> &paintedCells() const { return m_paintedCells; }
+    const CellOrder &paintedCells() const { return m_paintedCells; }
     int selected() const { return m_selected; }
     Tool tool() const { return m_tool; }
     int strokeColour() const { return m_strokeColour; }
@@ -240,9 +245,9 @@ private:
     std::vector<int> m_doneByColour;
     std::set<int> m_wrongCells;
     std::int64_t m_wrongRevision = 0;
-    std::vector<std::vector<float>> m_paintedPts;
+    std::vector<Points> m_paintedPts;
     std::vector<int> m_paintedLen;
-    std::vector<int> m_paintedCells;
+    CellOrder m_paintedCells;
 
     int m_selected = 0;
     Tool m_tool = Tool::brush;

@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,7 +134,7 @@ TEST_F(GestureLayerItemTest, MouseTapPaintsItsCellAndTheChildGetsNothing)
 
     QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, at(cell(2, 3)));
 
-    EXPECT_EQ(controller.paintedCells(), std::vector<int> {32});
+    EXPECT_THAT(controller.paintedCells(), ::testing::ElementsAre(32));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(haptics.selection, 1);
     EXPECT_EQ(childPressed.count(), 0);
@@ -146,13 +147,13 @@ TEST_F(GestureLayerItemTest, TouchTapAndDragPaint)
     QPointingDevice *screen = QTest::createTouchDevice();
     QTest::touchEvent(&scene.window(), screen).press(0, at(cell(1, 1)));
     QTest::touchEvent(&scene.window(), screen).release(0, at(cell(1, 1)));
-    EXPECT_EQ(controller.paintedCells(), std::vector<int> {11});
+    EXPECT_THAT(controller.paintedCells(), ::testing::ElementsAre(11));
 
     QTest::qWait(350); // past the double-tap window
     QTest::touchEvent(&scene.window(), screen).press(1, at(cell(1, 5)));
     QTest::touchEvent(&scene.window(), screen).move(1, at(cell(4, 5)));
     QTest::touchEvent(&scene.window(), screen).release(1, at(cell(4, 5)));
-    EXPECT_EQ(controller.paintedCells(), (std::vector<int> {11, 51, 52, 53, 54}));
+    EXPECT_THAT(controller.paintedCells(), ::testing::ElementsAre(11, 51, 52, 53, 54));
 }
 
 TEST_F(GestureLayerItemTest, RightButtonDragPansAndNeverPaints)
@@ -246,7 +247,7 @@ TEST_F(GestureLayerItemTest, TouchCancelledByTheSystemPaintsNothingAndForgetsThe
     // Straight after, a tap on the same spot paints: the cancelled press is no first tap.
     QTest::touchEvent(&scene.window(), screen).press(1, at(cell(2, 2)));
     QTest::touchEvent(&scene.window(), screen).release(1, at(cell(2, 2)));
-    EXPECT_EQ(controller.paintedCells(), std::vector<int> {22});
+    EXPECT_THAT(controller.paintedCells(), ::testing::ElementsAre(22));
     EXPECT_DOUBLE_EQ(view.scale(), 20);
 }
 
@@ -266,7 +267,7 @@ TEST_F(GestureLayerItemTest, ReleaseLostOutsideTheWindowEndsTheStrokeOnTheNextMo
     EXPECT_FALSE(layer->rules().stroking());
     EXPECT_EQ(layer->rules().pointerCount(), 0);
     EXPECT_EQ(ended.count(), 1);
-    EXPECT_EQ(controller.paintedCells(), (std::vector<int> {11, 12, 13}));
+    EXPECT_THAT(controller.paintedCells(), ::testing::ElementsAre(11, 12, 13));
 }
 
 // The palette bar in a 300-wide window, its strip 200 below the window's top.

@@ -5,6 +5,7 @@
 #include "game/view_transform.h"
 #include "recording_haptics.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,7 +200,7 @@ TEST_P(GestureRules, FollowsTheRule)
 
     run(c.steps);
 
-    EXPECT_EQ(controller.paintedCells(), c.expect.painted);
+    EXPECT_THAT(controller.paintedCells(), ::testing::ElementsAreArray(c.expect.painted));
     EXPECT_EQ(strokeEnds, c.expect.strokeEnds);
     EXPECT_EQ(settled, c.expect.settled);
     EXPECT_EQ(haptics.selection, c.expect.haptics);

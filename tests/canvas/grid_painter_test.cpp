@@ -198,7 +198,7 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
     }
     // 5. Painted.
     for (std::size_t g = 0; g < ctrl.paintedPts().size(); ++g) {
-        const std::vector<float> &pts = ctrl.paintedPts()[g];
+        const auto &pts = ctrl.paintedPts()[g];
         for (int k = 0; k < ctrl.paintedLen()[g]; ++k) {
             const double x = pts[2 * static_cast<std::size_t>(k)],
                          y = pts[2 * static_cast<std::size_t>(k) + 1];

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <sstream>
 
 namespace cellora {
@@ -341,6 +343,115 @@ TEST(PaintControllerTest, BucketFillsDepthFirstFromTheTappedCell)
     EXPECT_THAT(run.controller.paintedCells(), ::testing::ElementsAreArray(fill.cells));
     EXPECT_THAT(run.log, ElementsAre("filled 9 c0 +9", "colourDone", "pictureDone", "notify"));
 }
+
+// The fill order as a plain stack walk with a visited mask, one neighbour at a time.
+std::vector<int> referenceFill(const PaintController &c, int start)
+{
+    const int w = c.width();
+    const int h = c.height();
+    const std::vector<std::uint8_t> &target = c.picture().frames.front().cells;
+    const int colour = target[static_cast<std::size_t>(start)];
+    std::vector<bool> visited(target.size());
+    std::vector<int> stack {start};
+    visited[static_cast<std::size_t>(start)] = true;
+    std::vector<int> order;
+    while (!stack.empty()) {
+        const int j = stack.back();
+        stack.pop_back();
+        if (target[static_cast<std::size_t>(j)] != colour || c.painted()[static_cast<std::size_t>(j)])
+            continue;
+        order.push_back(j);
+        const int x = j % w;
+        const int y = j / w;
+        std::vector<int> neighbours;
+        if (x > 0)
+            neighbours.push_back(j - 1);
+        if (x < w - 1)
+            neighbours.push_back(j + 1);
+        if (y > 0)
+            neighbours.push_back(j - w);
+        if (y < h - 1)
+            neighbours.push_back(j + w);
+        for (int n : neighbours) {
+            if (!visited[static_cast<std::size_t>(n)]) {
+                visited[static_cast<std::size_t>(n)] = true;
+                stack.push_back(n);
+            }
+        }
+    }
+    return order;
+}
+
+struct FillCase
+{
+    std::string name;
+    int width;
+    int height;
+    int otherColourPercent; // cells that are not colour 0
+};
+
+class BucketFillOrder : public ::testing::TestWithParam<FillCase>
+{
+};
+
+// Grids around the widths where rows fill whole machine words, with walls of other colours,
+// cells painted and marked wrong beforehand, and fills started from several cells.
+TEST_P(BucketFillOrder, MatchesAPlainStackWalk)
+{
+    const FillCase &fc = GetParam();
+    std::mt19937 random(static_cast<unsigned>(fc.width * 1000 + fc.height));
+    std::vector<std::string> rows(static_cast<std::size_t>(fc.height));
+    for (std::string &row : rows) {
+        for (int x = 0; x < fc.width; ++x)
+            row += static_cast<int>(random() % 100) < fc.otherColourPercent ? "12."[random() % 3] : '0';
+    }
+    for (int round = 0; round < 3; ++round) {
+        PaintRun run(makePicture(rows, 3));
+        const int cells = fc.width * fc.height;
+        const auto &target = run.controller.picture().frames.front().cells;
+        // Some colour-0 cells painted and some marked wrong first.
+        for (int k = 0; k < cells / 8; ++k) {
+            const int cell = static_cast<int>(random() % static_cast<unsigned>(cells));
+            if (target[static_cast<std::size_t>(cell)] == kEmptyCell)
+                continue;
+            run.controller.select(k % 2 == 0 ? target[static_cast<std::size_t>(cell)] : (target[static_cast<std::size_t>(cell)] + 1) % 3);
+            run.tap(cell);
+        }
+        int start = static_cast<int>(random() % static_cast<unsigned>(cells));
+        while (target[static_cast<std::size_t>(start)] != 0 || run.controller.painted()[static_cast<std::size_t>(start)])
+            start = (start + 1) % cells;
+        const std::vector<int> expected = referenceFill(run.controller, start);
+        const int colourLen = run.controller.paintedLen()[0];
+        run.events.clear();
+        run.controller.setTool(Tool::bucket);
+        run.tap(start);
+
+        SCOPED_TRACE(round);
+        const auto &fill = std::get<BucketFilled>(run.events.front());
+        ASSERT_THAT(std::vector<int>(fill.cells.begin(), fill.cells.end()), ElementsAreArray(expected));
+        const auto &pts = run.controller.paintedPts()[0];
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const std::size_t p = 2 * (static_cast<std::size_t>(colourLen) + k);
+            ASSERT_EQ(pts[p], static_cast<float>(expected[k] % fc.width) + 0.5f) << k;
+            ASSERT_EQ(pts[p + 1], static_cast<float>(expected[k] / fc.width) + 0.5f) << k;
+        }
+        for (int cell : expected) {
+            EXPECT_EQ(run.controller.painted()[static_cast<std::size_t>(cell)], 1);
+            EXPECT_EQ(run.controller.wrongCells().count(cell), 0u);
+        }
+        int painted = 0;
+        for (std::uint8_t p : run.controller.painted())
+            painted += p;
+        EXPECT_EQ(painted, run.controller.cellsDone());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, BucketFillOrder,
+                         ::testing::Values(FillCase {"OneRow", 200, 1, 0}, FillCase {"OneColumn", 1, 150, 0},
+                                           FillCase {"Width63", 63, 9, 10}, FillCase {"Width64", 64, 8, 10},
+                                           FillCase {"Width65", 65, 7, 10}, FillCase {"Width129", 129, 6, 15},
+                                           FillCase {"Open40", 40, 40, 5}, FillCase {"Maze31", 31, 31, 40}),
+                         [](const auto &param) { return param.param.name; });
 
 TEST(PaintControllerTest, BucketTakesTheTappedColourAndStaysInItsRegion)
 {
@@ -816,6 +927,76 @@ TEST(PaintControllerTest, RestoreRejectsRecordsThatDoNotFit)
         } catch (const FormatError &e) {
             EXPECT_STREQ(e.what(), c.message);
         }
+    }
+}
+
+// The cell checks run sixteen cells at a time with a plain tail: a bad cell is found in the
+// first block, in a later one and in the tail, and a good record with painted cells and marks
+// spread over all of them comes back whole.
+TEST(PaintControllerTest, RestoreChecksEveryCellOfALargerGrid)
+{
+    // 6 x 6; cells 3, 20 and 34 are empty, every other cell has a colour.
+    const auto picture = makePicture({"012.12", "012012", "012012", "01.012", "012012", "0120.2"}, 3);
+    PictureProgress good;
+    {
+        PaintRun run(picture);
+        for (int cell : {0, 6, 12, 18, 24, 30}) // colour 0: blocks one, two and the tail
+            run.tap(cell);
+        run.controller.select(1);
+        for (int cell : {2, 17, 33}) // colour 2 under colour 1: marks
+            run.tap(cell);
+        good = run.controller.toProgress();
+    }
+    {
+        PaintRun restored(picture, &good);
+        EXPECT_EQ(restored.controller.cellsDone(), 6);
+        EXPECT_THAT(restored.controller.paintedCells(), ElementsAre(0, 6, 12, 18, 24, 30));
+        EXPECT_EQ(restored.controller.wrongCells(), (std::set<int> {2, 17, 33}));
+        // Colour 0 has 11 cells: six centres, then the unpainted rest cleared.
+        std::vector<float> points = {0.5f, 0.5f, 0.5f, 1.5f, 0.5f, 2.5f, 0.5f, 3.5f, 0.5f, 4.5f, 0.5f, 5.5f};
+        points.resize(22, 0.0f);
+        EXPECT_THAT(restored.controller.paintedPts()[0], ElementsAreArray(points));
+    }
+    struct Spoil
+    {
+        const char *name;
+        int empty; // an empty cell of the block
+        int coloured; // an unpainted, unmarked cell with a colour
+        int painted; // a cell painted in the good record
+    };
+    const Spoil blocks[] = {{"first block", 3, 4, 6}, {"second block", 20, 21, 18}, {"tail", 34, 35, 30}};
+    for (const Spoil &b : blocks) {
+        SCOPED_TRACE(b.name);
+        const std::vector<std::function<void(PictureProgress &)>> spoils = {
+            [&b](PictureProgress &p) { p.painted[static_cast<std::size_t>(b.painted)] = 2; },
+            [&b](PictureProgress &p) {
+                p.painted[static_cast<std::size_t>(b.empty)] = 1;
+                ++p.cellsDone;
+            },
+            [&b](PictureProgress &p) { p.wrong[static_cast<std::size_t>(b.empty)] = 0; },
+            [&b](PictureProgress &p) { p.wrong[static_cast<std::size_t>(b.coloured)] = 3; },
+            [&b](PictureProgress &p) { p.wrong[static_cast<std::size_t>(b.painted)] = 1; },
+        };
+        for (std::size_t k = 0; k < spoils.size(); ++k) {
+            SCOPED_TRACE(k);
+            PictureProgress bad = good;
+            spoils[k](bad);
+            GameplayCounters counters;
+            EXPECT_THROW(
+                {
+                    try {
+                        PaintController controller(counters, picture, &bad);
+                    } catch (const FormatError &e) {
+                        EXPECT_STREQ(e.what(), "Saved painting has an invalid cell");
+                        throw;
+                    }
+                },
+                FormatError);
+        }
+        PictureProgress uncounted = good;
+        uncounted.painted[static_cast<std::size_t>(b.coloured)] = 1;
+        GameplayCounters counters;
+        EXPECT_THROW(PaintController(counters, picture, &uncounted), FormatError);
     }
 }
 
