@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,15 @@ public:
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
     // Closing can report a late write error, so callers that wrote check it.
     int release()
@@ -174,6 +184,33 @@ QString corruptName(const QString &path)
     return name;
 }
 
+// The spare (the save before the backup), renamed to the temporary and opened for writing, or
+// -1 when there is none to reuse. Writing over its blocks allocates nothing, and since the spare
+// keeps the replaced backup's blocks named (see write), replacing the backup frees nothing: for a
+// large file that is about a quarter of a save. A link, or a file with other names, is never
+// written through; it is only removed.
+int reuseSpare(const QString &spare, const QString &temporary)
+{
+    struct stat old
+    {
+    };
+    if (::lstat(localPath(spare).constData(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1)
+        return -1;
+    if (::rename(localPath(spare).constData(), localPath(temporary).constData()) != 0)
+        return -1;
+    const int fd = ::open(localPath(temporary).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat opened
+    {
+    };
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1
+        && opened.st_dev == old.st_dev && opened.st_ino == old.st_ino)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(localPath(temporary).constData());
+    return -1;
+}
+
 void moveAside(const QString &from, const QString &to)
 {
     if (::rename(localPath(from).constData(), localPath(to).constData()) != 0)
@@ -215,6 +252,7 @@ void FileStorageBackend::write(const QString &key, const QByteArray &bytes)
     const QString target = pathOf(key);
     const QString temporary = target + QStringLiteral(".tmp");
     const QString backup = target + QStringLiteral(".bak");
+    const QString spare = target + QStringLiteral(".spare");
     const QString parent = QFileInfo(target).absolutePath();
     createDirectories(parent);
 
@@ -223,12 +261,17 @@ void FileStorageBackend::write(const QString &key, const QByteArray &bytes)
         // never opened, and the new one is created exclusively.
         if (::unlink(localPath(temporary).constData()) != 0 && errno != ENOENT)
             fail("remove", temporary, errno);
-        Descriptor fd(::open(localPath(temporary).constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        Descriptor fd(reuseSpare(spare, temporary));
+        const bool reused = fd.get() >= 0;
+        if (!reused)
+            fd = Descriptor(::open(localPath(temporary).constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (fd.get() < 0)
             fail("create", temporary, errno);
         try {
             writeAll(fd.get(), bytes, temporary);
+            if (reused && ::ftruncate(fd.get(), bytes.size()) != 0)
+                fail("write", temporary, errno);
             if (::fsync(fd.get()) != 0)
                 fail("flush", temporary, errno);
             if (fd.release() != 0)
@@ -244,6 +287,16 @@ void FileStorageBackend::write(const QString &key, const QByteArray &bytes)
     };
     if (::lstat(localPath(target).constData(), &current) == 0) {
         if (S_ISREG(current.st_mode)) {
+            // The spare becomes a second name of the backup, so that the rename below leaves
+            // the backup's blocks to the next save instead of freeing them. Only a speed-up:
+            // whatever fails here is left alone.
+            ::unlink(localPath(spare).constData());
+            struct stat previous
+            {
+            };
+            if (::lstat(localPath(backup).constData(), &previous) == 0 && S_ISREG(previous.st_mode)
+                && previous.st_nlink == 1)
+                ::link(localPath(backup).constData(), localPath(spare).constData());
             // rename() replaces an existing ".bak" in one step, so a complete backup exists
             // throughout.
             if (::rename(localPath(target).constData(), localPath(backup).constData()) != 0)

@@ -200,7 +200,7 @@ private:
     bool m_applied = false;
 };
 
-enum class Hostility { DiskFull, FileSizeLimit, ReadOnly, FolderRemoved, StateFileReplaced };
+enum class Hostility { DiskFull, DiskFullOverTheSpare, FileSizeLimit, ReadOnly, FolderRemoved, StateFileReplaced };
 
 struct HostileCase
 {
@@ -225,7 +225,8 @@ TEST_P(HostileDiskTest, NothingPaintedIsLostAndTheRightNoticeShows)
     ASSERT_TRUE(folder.isValid());
     const QString dataDir = folder.path();
     SmallDisk disk(dataDir);
-    if (c.kind == Hostility::DiskFull && !disk.mounted())
+    const bool fullDisk = c.kind == Hostility::DiskFull || c.kind == Hostility::DiskFullOverTheSpare;
+    if (fullDisk && !disk.mounted())
         GTEST_SKIP() << "a small file system of its own needs root (the file-size limit case stands in)";
     FileSizeLimit limit;
     ReadOnlyFolder readOnly(dataDir + "/cellora");
@@ -248,8 +249,21 @@ TEST_P(HostileDiskTest, NothingPaintedIsLostAndTheRightNoticeShows)
     const QString cellora = dataDir + "/cellora";
     switch (c.kind) {
     case Hostility::DiskFull:
+        // Without a spare the save has no room of its own to write into.
+        QFile::remove(cellora + "/state.json.spare");
         ASSERT_TRUE(disk.fill());
         break;
+    case Hostility::DiskFullOverTheSpare: {
+        // A save writes over the spare (the save before the backup), so it needs no free room.
+        // One more save first, so that there is one.
+        const auto progress = storage->section("progress");
+        ASSERT_TRUE(progress);
+        storage->update("progress", *progress);
+        ASSERT_TRUE(allWritten());
+        ASSERT_TRUE(QFile::exists(cellora + "/state.json.spare"));
+        ASSERT_TRUE(disk.fill());
+        break;
+    }
     case Hostility::FileSizeLimit:
         ASSERT_TRUE(limit.apply(16));
         break;
@@ -363,6 +377,7 @@ std::string caseName(const ::testing::TestParamInfo<HostileCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, HostileDiskTest,
                          ::testing::Values(HostileCase {"DiskFull", Hostility::DiskFull, true},
+                                           HostileCase {"DiskFullOverTheSpare", Hostility::DiskFullOverTheSpare, false},
                                            HostileCase {"FileSizeLimit", Hostility::FileSizeLimit, true},
                                            HostileCase {"ReadOnly", Hostility::ReadOnly, true},
                                            HostileCase {"FolderRemoved", Hostility::FolderRemoved, false},

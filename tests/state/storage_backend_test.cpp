@@ -44,6 +44,45 @@ TEST_F(FileStorageBackendTest, WriteKeepsThePreviousContentAsBackupAndLeavesNoTe
     EXPECT_EQ(readAll(file("state.json")), "three");
     EXPECT_EQ(m_backend.readBackup("state.json"), QByteArray("two"));
     EXPECT_FALSE(QFile::exists(file("state.json.tmp")));
+
+    // The save before the backup is kept as a spare whose file the next save writes over: a
+    // longer old content leaves nothing behind, and a shorter one grows.
+    EXPECT_EQ(readAll(file("state.json.spare")), "one");
+    m_backend.write("state.json", "x");
+    EXPECT_EQ(readAll(file("state.json")), "x");
+    EXPECT_EQ(readAll(file("state.json.bak")), "three");
+    EXPECT_EQ(readAll(file("state.json.spare")), "two");
+    m_backend.write("state.json", "a longer save");
+    m_backend.write("state.json", "y");
+    m_backend.write("state.json", "z");
+    m_backend.write("state.json", "another long save");
+    EXPECT_EQ(readAll(file("state.json")), "another long save");
+    EXPECT_EQ(readAll(file("state.json.bak")), "z");
+    EXPECT_EQ(readAll(file("state.json.spare")), "y");
+    EXPECT_FALSE(QFile::exists(file("state.json.tmp")));
+}
+
+// A spare that is a link, or a file with another name elsewhere, is never written over.
+TEST_F(FileStorageBackendTest, WriteNeverWritesThroughALinkedSpare)
+{
+    const QString outside = m_root.path() + "/outside.txt";
+    writeAll(outside, "outside");
+    for (const char *save : {"one", "two", "three"})
+        m_backend.write("state.json", save);
+    ASSERT_TRUE(QFile::remove(file("state.json.spare")));
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(file("state.json.spare")).constData()), 0);
+    m_backend.write("state.json", "four");
+    EXPECT_EQ(readAll(outside), "outside");
+    EXPECT_EQ(readAll(file("state.json")), "four");
+    EXPECT_EQ(readAll(file("state.json.bak")), "three");
+
+    ASSERT_TRUE(QFile::remove(file("state.json.spare")));
+    ASSERT_EQ(::symlink("../outside.txt", QFile::encodeName(file("state.json.spare")).constData()), 0);
+    m_backend.write("state.json", "five");
+    EXPECT_EQ(readAll(outside), "outside");
+    EXPECT_EQ(readAll(file("state.json")), "five");
+    EXPECT_EQ(readAll(file("state.json.bak")), "four");
+    EXPECT_EQ(readAll(file("state.json.spare")), "three");
 }
 
 TEST_F(FileStorageBackendTest, WriteCreatesMissingFolders)
