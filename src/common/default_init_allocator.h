@@ -9,8 +9,7 @@ namespace cellora {
 // An allocator whose containers leave new elements of trivial types uninitialised when no
 // value is given: `resize` then costs nothing per element, for buffers that are written whole
 // right after growing.
-template<typename T, typename Base = std::allocator<T>>
-class DefaultInitAllocator : public Base
+template<typename T, typename Base = std::allocator<T>> class DefaultInitAllocator : public Base
 {
     using Traits = std::allocator_traits<Base>;
 

@@ -247,12 +247,17 @@ void PaintController::restore(const PictureProgress &progress)
             const __m128i unmarked = _mm_cmpeq_epi8(w, empty);
             // Lanes of all ones where the cell is bad: painted more than once, an empty cell
             // painted or marked, a mark outside the palette, or painted and marked at once.
-            const __m128i overPainted = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_max_epu8(p, one), one), _mm_set1_epi8(-1));
-            const __m128i emptyUsed = _mm_andnot_si128(_mm_and_si128(unpainted, unmarked), _mm_cmpeq_epi8(t, empty));
+            const __m128i overPainted
+                = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_max_epu8(p, one), one), _mm_set1_epi8(-1));
+            const __m128i emptyUsed
+                = _mm_andnot_si128(_mm_and_si128(unpainted, unmarked), _mm_cmpeq_epi8(t, empty));
             const __m128i markInPalette = _mm_cmpeq_epi8(_mm_max_epu8(w, last), last);
-            const __m128i markOutside = _mm_andnot_si128(_mm_or_si128(markInPalette, unmarked), _mm_set1_epi8(-1));
+            const __m128i markOutside
+                = _mm_andnot_si128(_mm_or_si128(markInPalette, unmarked), _mm_set1_epi8(-1));
             const __m128i both = _mm_andnot_si128(_mm_or_si128(unpainted, unmarked), _mm_set1_epi8(-1));
-            badLanes = _mm_or_si128(badLanes, _mm_or_si128(_mm_or_si128(overPainted, emptyUsed), _mm_or_si128(markOutside, both)));
+            badLanes = _mm_or_si128(
+                badLanes,
+                _mm_or_si128(_mm_or_si128(overPainted, emptyUsed), _mm_or_si128(markOutside, both)));
             wrongLanes = _mm_or_si128(wrongLanes, _mm_andnot_si128(unmarked, _mm_set1_epi8(-1)));
             count = _mm_add_epi64(count, _mm_sad_epu8(p, zero));
         }
@@ -660,7 +665,8 @@ void PaintController::bucketFill(int start)
         painted[j] = 1;
 #if defined(__x86_64__)
         // (x, y) as two lanes: one conversion for both.
-        const __m128 point = _mm_add_ps(_mm_cvtepi32_ps(_mm_cvtsi64_si128(static_cast<long long>(cell))), half);
+        const __m128 point
+            = _mm_add_ps(_mm_cvtepi32_ps(_mm_cvtsi64_si128(static_cast<long long>(cell))), half);
         _mm_storel_pi(reinterpret_cast<__m64 *>(pts), point);
         pts += 2;
 #else

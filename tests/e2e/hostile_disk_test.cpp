@@ -200,7 +200,14 @@ private:
     bool m_applied = false;
 };
 
-enum class Hostility { DiskFull, DiskFullOverTheSpare, FileSizeLimit, ReadOnly, FolderRemoved, StateFileReplaced };
+enum class Hostility {
+    DiskFull,
+    DiskFullOverTheSpare,
+    FileSizeLimit,
+    ReadOnly,
+    FolderRemoved,
+    StateFileReplaced
+};
 
 struct HostileCase
 {

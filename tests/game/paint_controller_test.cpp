@@ -414,11 +414,13 @@ TEST_P(BucketFillOrder, MatchesAPlainStackWalk)
             const int cell = static_cast<int>(random() % static_cast<unsigned>(cells));
             if (target[static_cast<std::size_t>(cell)] == kEmptyCell)
                 continue;
-            run.controller.select(k % 2 == 0 ? target[static_cast<std::size_t>(cell)] : (target[static_cast<std::size_t>(cell)] + 1) % 3);
+            run.controller.select(k % 2 == 0 ? target[static_cast<std::size_t>(cell)]
+                                             : (target[static_cast<std::size_t>(cell)] + 1) % 3);
             run.tap(cell);
         }
         int start = static_cast<int>(random() % static_cast<unsigned>(cells));
-        while (target[static_cast<std::size_t>(start)] != 0 || run.controller.painted()[static_cast<std::size_t>(start)])
+        while (target[static_cast<std::size_t>(start)] != 0
+               || run.controller.painted()[static_cast<std::size_t>(start)])
             start = (start + 1) % cells;
         const std::vector<int> expected = referenceFill(run.controller, start);
         const int colourLen = run.controller.paintedLen()[0];

@@ -70,7 +70,9 @@ TEST_F(FileStorageBackendTest, WriteNeverWritesThroughALinkedSpare)
     for (const char *save : {"one", "two", "three"})
         m_backend.write("state.json", save);
     ASSERT_TRUE(QFile::remove(file("state.json.spare")));
-    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(file("state.json.spare")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(),
+                     QFile::encodeName(file("state.json.spare")).constData()),
+              0);
     m_backend.write("state.json", "four");
     EXPECT_EQ(readAll(outside), "outside");
     EXPECT_EQ(readAll(file("state.json")), "four");
