@@ -41,6 +41,12 @@ Item {
     ToolTip.delay: 600
     ToolTip.text: l10n.text("common.language")
 
+    LanguageChoices {
+        id: choices
+        settings: button.scope.settings
+        l10n: button.l10n
+    }
+
     Popup {
         id: sheet
         parent: T.Overlay.overlay
@@ -86,10 +92,9 @@ Item {
                 width: parent.width
                 height: sheet.height - heading.height
                 clip: true
-                model: LanguageChoices {
-                    settings: button.scope.settings
-                    l10n: button.l10n
-                }
+                // Rows exist while the sheet shows: laying out every language's own name, in
+                // a dozen scripts, is much of the cost of a library's first frame otherwise.
+                model: sheet.visible ? choices : null
                 delegate: Item {
                     id: row
                     required property string tag
@@ -105,8 +110,10 @@ Item {
                     Accessible.onPressAction: choose()
 
                     function choose() {
+                        // Closing the sheet lets its rows go, this one too.
+                        const chosen = tag
                         sheet.close()
-                        list.model.choose(tag)
+                        choices.choose(chosen)
                     }
 
                     Text {
