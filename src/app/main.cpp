@@ -54,6 +54,7 @@ int main(int argc, char **argv)
     cellora::AppScope::Options scopeOptions;
     scopeOptions.host = &host;
     scopeOptions.startRoute = options->route;
+    scopeOptions.refreshAfterFirstFrame = true;
     cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
     // Two copies would write the same files: the second one leaves, with status 3, once the
     // player has read the gate's notice.
@@ -126,9 +127,10 @@ int main(int argc, char **argv)
                                        options->dumpTextsPath);
         } else {
             // What the first screen does not show waits until it is drawn.
-            cellora::whenSettled(window, settled->future(), [&fonts, window] {
+            cellora::whenSettled(window, settled->future(), [&fonts, &bootstrap, window] {
                 fonts.registerHeldBack();
                 window->update();
+                bootstrap.startAfterFirstFrame();
             });
         }
     }
