@@ -14,6 +14,7 @@ Item {
 
     implicitWidth: 44
     implicitHeight: 44
+    readonly property real rowHeight: 52
 
     Accessible.role: Accessible.Button
     Accessible.name: l10n.text("common.language")
@@ -54,7 +55,8 @@ Item {
         dim: true
         focus: true
         width: parent ? parent.width : 0
-        height: parent ? Math.min(parent.height * 0.8, list.contentHeight + heading.height + 24) : 0
+        // Sized by the rows it will hold, which it only creates while it shows.
+        height: parent ? Math.min(parent.height * 0.8, choices.rowCount() * button.rowHeight + heading.height + 24) : 0
         x: 0
         y: parent ? parent.height - height : 0
         padding: 0
@@ -102,7 +104,7 @@ Item {
                     required property bool checked
                     objectName: "languageRow_" + (tag === "" ? "system" : tag)
                     width: ListView.view.width
-                    height: 52
+                    height: button.rowHeight
 
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: name
@@ -110,10 +112,9 @@ Item {
                     Accessible.onPressAction: choose()
 
                     function choose() {
-                        // Closing the sheet lets its rows go, this one too.
-                        const chosen = tag
+                        // Before closing: the closed sheet lets its rows go, this one too.
+                        choices.choose(tag)
                         sheet.close()
-                        choices.choose(chosen)
                     }
 
                     Text {
