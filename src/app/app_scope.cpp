@@ -28,7 +28,10 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_settings(std::make_unique<SettingsStore>(*m_storage)),
       // The built-in copy and the saved content load off the interface thread; the refresh
       // from the content server follows and fails quietly when there is no network.
-      m_catalogueSource(std::make_unique<CatalogueSourceProvider>(m_storage->backend(), options.content)),
+      m_catalogueSource(std::make_unique<CatalogueSourceProvider>(
+          m_storage->backend(), options.content,
+          options.refreshAfterFirstFrame ? CatalogueSourceProvider::FirstRefresh::WhenReleased
+                                         : CatalogueSourceProvider::FirstRefresh::AfterFirstLoad)),
       m_catalogue(std::make_unique<CatalogueProvider>(*m_catalogueSource)),
       m_pictures(std::make_unique<PictureProvider>(*m_catalogue, *m_catalogueSource)),
       m_daily(std::make_unique<DailyPictureProvider>(*m_storage, *m_day, *m_progress, *m_catalogue)),
@@ -57,5 +60,10 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
 }
 
 AppScope::~AppScope() = default;
+
+void AppScope::startAfterFirstFrame()
+{
+    m_catalogueSource->releaseRefresh();
+}
 
 } // namespace cellora

@@ -58,6 +58,9 @@ public:
         CurrentDay::TimeSource now; // none: the system clock
         CdnOptions content; // the content server the game was built with, unless a test says
         QString privacyAddress; // empty: the address the game was built with
+        // The first catalogue refresh waits for startAfterFirstFrame() (the game's window);
+        // otherwise it follows the first load of the catalogue.
+        bool refreshAfterFirstFrame = false;
     };
 
     // Throws ArgumentError when options.host is missing.
@@ -84,6 +87,9 @@ public:
     Haptics &haptics() const { return *m_haptics; }
     PrivacyPolicy *privacy() const { return m_privacy.get(); }
     PlatformChannel *host() const { return m_host; }
+
+    // The game's first frame is drawn: starts what it did not need (the catalogue refresh).
+    void startAfterFirstFrame();
 
 private:
     // Declared in dependency order: built top-down, destroyed bottom-up, the storage last.

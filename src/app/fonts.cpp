@@ -1,5 +1,6 @@
 #include "app/fonts.h"
 
+#include "app/app_locale.h"
 #include "render/font_files.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,49 @@ QString assetDirectory()
 QStringList loadBundledFonts()
 {
     return registerFontFiles(assetDirectory() + QStringLiteral("/fonts"));
+}
+
+BundledFonts::BundledFonts(AppLocale &locale, const QString &directory, QObject *parent)
+    : QObject(parent), m_locale(locale), m_directory(directory)
+{
+    add(registerFontFiles(m_directory, [](const QString &file) { return !isHeldBack(file); }));
+    // Connected before the window exists, so the fonts are in before any text of the new
+    // language is laid out.
+    connect(&m_locale, &AppLocale::changed, this, &BundledFonts::followLocale);
+    followLocale();
+}
+
+void BundledFonts::followLocale()
+{
+    if (needsHeldBack(m_locale.requestedTag()) || needsHeldBack(m_locale.languageTag()))
+        registerHeldBack();
+}
+
+void BundledFonts::registerHeldBack()
+{
+    if (m_heldBackDone)
+        return;
+    m_heldBackDone = true;
+    add(registerFontFiles(m_directory, &BundledFonts::isHeldBack));
+}
+
+bool BundledFonts::needsHeldBack(const QString &languageTag)
+{
+    const QString language = languageTag.section(QLatin1Char('-'), 0, 0).toLower();
+    return language == QLatin1String("zh") || language == QLatin1String("ja") || language == QLatin1String("ko");
+}
+
+bool BundledFonts::isHeldBack(const QString &fileName)
+{
+    return QFileInfo(fileName).fileName().startsWith(QLatin1String("NotoSansCJK"));
+}
+
+void BundledFonts::add(const QStringList &families)
+{
+    for (const QString &family : families) {
+        if (!m_families.contains(family))
+            m_families.append(family);
+    }
 }
 
 } // namespace cellora

@@ -1,10 +1,13 @@
 // Loads the fonts bundled in the game's asset folder.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace cellora {
+
+class AppLocale;
 
 // The asset folder: "assets" beside the executable, or share/cellora/assets of an installation.
 QString assetDirectory();
@@ -12,5 +15,43 @@ QString assetDirectory();
 // Registers every font file of assetDirectory()/fonts with the application and returns the
 // families found. An empty list means the assets are missing.
 QStringList loadBundledFonts();
+
+// The bundled fonts of the running game. Registering the CJK collections costs about as much as
+// the rest of the start-up of Qt Quick (each holds ten faces whose character sets fontconfig
+// reads in full), so they are held back until the game's first frame is drawn, unless the
+// language in force (or asked for) is written with them: then they come before its texts do.
+// A text laid out before they arrive is laid out again when they do (the window follows the
+// font database).
+class BundledFonts : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Registers the fonts every language needs, and the held-back ones at once when the
+    // locale's language needs them; follows the locale's changes.
+    explicit BundledFonts(AppLocale &locale, const QString &directory = assetDirectory() + QStringLiteral("/fonts"),
+                          QObject *parent = nullptr);
+
+    // The families registered so far; empty when the assets are missing.
+    QStringList families() const { return m_families; }
+    bool heldBackRegistered() const { return m_heldBackDone; }
+
+    // Registers the held-back fonts now, if they are not yet (the first frame is drawn).
+    void registerHeldBack();
+
+    // Whether the texts of `languageTag` need the held-back fonts (Chinese, Japanese, Korean).
+    static bool needsHeldBack(const QString &languageTag);
+    // Whether the font file `fileName` is one of those held back.
+    static bool isHeldBack(const QString &fileName);
+
+private:
+    void followLocale();
+    void add(const QStringList &families);
+
+    AppLocale &m_locale;
+    QString m_directory;
+    QStringList m_families;
+    bool m_heldBackDone = false;
+};
 
 } // namespace cellora

@@ -43,16 +43,18 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    if (!cellora::loadBundledFonts().contains(cellora::Theme::fontFamily()))
-        qWarning("cellora: the bundled fonts are missing from %s", qPrintable(cellora::assetDirectory()));
-    QApplication::setFont(cellora::Theme::defaultFont());
-
     cellora::DesktopHost host;
     host.setDataDirectoryOverride(options->dataDirectory);
     cellora::AppLocale locale;
+    // Before the window: the fonts of the language in force are there for its first text.
+    cellora::BundledFonts fonts(locale);
+    if (!fonts.families().contains(cellora::Theme::fontFamily()))
+        qWarning("cellora: the bundled fonts are missing from %s", qPrintable(cellora::assetDirectory()));
+    QApplication::setFont(cellora::Theme::defaultFont());
     cellora::AppScope::Options scopeOptions;
     scopeOptions.host = &host;
     scopeOptions.startRoute = options->route;
+    scopeOptions.refreshAfterFirstFrame = true;
     cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
     // Two copies would write the same files: the second one leaves, with status 3, once the
     // player has read the gate's notice.
@@ -68,7 +70,7 @@ int main(int argc, char **argv)
     if (!window)
         return 1;
 
-    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
+    {
         // Settled: the storage's first opening has ended, then the texts of the language that
         // the settings or the system chose are in force...
         auto settled = std::make_shared<QPromise<void>>();
@@ -120,8 +122,17 @@ int main(int argc, char **argv)
         cellora::whenFinished(bootstrap.firstAttempt(), &app, [&locale, &app, catalogueSettled](QFuture<void>) {
             cellora::whenFinished(locale.ready(), &app, [catalogueSettled](QFuture<void>) { catalogueSettled(); });
         });
-        cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
-                                   options->dumpTextsPath);
+        if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
+            cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
+                                       options->dumpTextsPath);
+        } else {
+            // What the first screen does not show waits until it is drawn.
+            cellora::whenSettled(window, settled->future(), [&fonts, &bootstrap, window] {
+                fonts.registerHeldBack();
+                window->update();
+                bootstrap.startAfterFirstFrame();
+            });
+        }
     }
 
     return QApplication::exec();

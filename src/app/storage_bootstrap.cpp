@@ -43,6 +43,15 @@ void StorageBootstrap::quit()
         Q_EMIT quitRequested();
 }
 
+void StorageBootstrap::startAfterFirstFrame()
+{
+    if (m_firstFrameDrawn)
+        return;
+    m_firstFrameDrawn = true;
+    if (m_scope)
+        m_scope->startAfterFirstFrame();
+}
+
 void StorageBootstrap::open(StorageOpenMode mode)
 {
     setStatus(Status::Opening);
@@ -62,6 +71,8 @@ void StorageBootstrap::open(StorageOpenMode mode)
                       qWarning("cellora: %s", qPrintable(storage->lastErrorText()));
                   m_failure.clear();
                   m_scope = std::make_unique<AppScope>(std::move(storage), m_locale, m_options);
+                  if (m_firstFrameDrawn)
+                      m_scope->startAfterFirstFrame();
                   setStatus(Status::Open);
                   settle();
               })

@@ -66,6 +66,10 @@ public:
     // On the in-use notice: the player closes the game.
     Q_INVOKABLE void quit();
 
+    // The window has drawn its first settled frame: the scope, now or once there is one,
+    // starts what that frame did not need (AppScope::startAfterFirstFrame).
+    void startAfterFirstFrame();
+
 Q_SIGNALS:
     void statusChanged();
     void quitRequested();
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<AppScope> m_scope;
     mutable QPromise<void> m_firstAttempt;
     bool m_firstDone = false;
+    bool m_firstFrameDrawn = false;
     int m_attempt = 0;
 };
 

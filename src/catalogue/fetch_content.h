@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace cellora {
@@ -40,8 +41,9 @@ struct FetchTimeouts
 
 struct FetchOptions
 {
-    // Whom to trust; the system's certificate authorities unless a test brings its own.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // Whom to trust; none: the system's certificate authorities, read at the first download
+    // (the TLS library and the system's list are not needed to start the game).
+    std::optional<QSslConfiguration> ssl;
     FetchTimeouts timeouts;
 };
 

@@ -7,13 +7,15 @@
 namespace cellora {
 
 CatalogueSourceProvider::CatalogueSourceProvider(std::shared_ptr<StorageBackend> backend, CdnOptions options,
-                                                 QObject *parent)
-    : CatalogueSourceProvider(std::make_unique<CdnCatalogueSource>(std::move(backend), std::move(options)), parent)
+                                                 FirstRefresh firstRefresh, QObject *parent)
+    : CatalogueSourceProvider(std::make_unique<CdnCatalogueSource>(std::move(backend), std::move(options)),
+                              firstRefresh, parent)
 {
 }
 
-CatalogueSourceProvider::CatalogueSourceProvider(std::unique_ptr<CatalogueSource> source, QObject *parent)
-    : QObject(parent), m_source(std::move(source))
+CatalogueSourceProvider::CatalogueSourceProvider(std::unique_ptr<CatalogueSource> source, FirstRefresh firstRefresh,
+                                                 QObject *parent)
+    : QObject(parent), m_source(std::move(source)), m_released(firstRefresh == FirstRefresh::AfterFirstLoad)
 {
     start();
 }
@@ -26,9 +28,24 @@ void CatalogueSourceProvider::start()
         std::exception_ptr error;
         if (!resultOf(loaded, &error))
             return; // the catalogue holder carries the failure
-        // A failed refresh leaves the catalogue as it was; nothing to do here.
-        m_source->refreshCatalogue();
+        m_loaded = true;
+        refreshWhenDue();
     });
+}
+
+void CatalogueSourceProvider::releaseRefresh()
+{
+    m_released = true;
+    refreshWhenDue();
+}
+
+void CatalogueSourceProvider::refreshWhenDue()
+{
+    if (!m_loaded || !m_released || m_refreshStarted)
+        return;
+    m_refreshStarted = true;
+    // A failed refresh leaves the catalogue as it was; nothing to do here.
+    m_source->refreshCatalogue();
 }
 
 CatalogueProvider::CatalogueProvider(CatalogueSourceProvider &sources, QObject *parent)

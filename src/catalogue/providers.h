@@ -31,19 +31,32 @@ class CatalogueSourceProvider : public QObject
 {
     Q_OBJECT
 public:
+    // When the first refresh from the content server starts: once the first load has ended, or
+    // once it has and releaseRefresh() was called too (the game's first frame is drawn).
+    enum class FirstRefresh { AfterFirstLoad, WhenReleased };
+
     // A CdnCatalogueSource over the saved state's backend.
     CatalogueSourceProvider(std::shared_ptr<StorageBackend> backend, CdnOptions options = {},
-                            QObject *parent = nullptr);
+                            FirstRefresh firstRefresh = FirstRefresh::AfterFirstLoad, QObject *parent = nullptr);
     // Any other source (the built-in copy alone, a test's own).
-    explicit CatalogueSourceProvider(std::unique_ptr<CatalogueSource> source, QObject *parent = nullptr);
+    explicit CatalogueSourceProvider(std::unique_ptr<CatalogueSource> source,
+                                     FirstRefresh firstRefresh = FirstRefresh::AfterFirstLoad,
+                                     QObject *parent = nullptr);
     ~CatalogueSourceProvider() override;
 
     CatalogueSource &source() const { return *m_source; }
 
+    // Lets the first refresh start (FirstRefresh::WhenReleased); nothing after the first call.
+    void releaseRefresh();
+
 private:
     void start();
+    void refreshWhenDue();
 
     std::unique_ptr<CatalogueSource> m_source;
+    bool m_loaded = false;
+    bool m_released = false;
+    bool m_refreshStarted = false;
 };
 
 // The source's catalogue, loaded again whenever the source says it may have changed.

@@ -5,10 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace cellora {
 
-// Registers every .ttf and .otf file of `directory` with the application (which must be a
-// QGuiApplication) and returns the families found; empty when there are none.
-QStringList registerFontFiles(const QString &directory);
+// Registers every .ttf, .otf and .ttc file of `directory` (those whose name `accept` takes, when
+// given) with the application (which must be a QGuiApplication) and returns the families found;
+// empty when there are none.
+QStringList registerFontFiles(const QString &directory,
+                              const std::function<bool(const QString &fileName)> &accept = {});
 
 } // namespace cellora

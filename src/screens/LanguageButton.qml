@@ -14,6 +14,7 @@ Item {
 
     implicitWidth: 44
     implicitHeight: 44
+    readonly property real rowHeight: 52
 
     Accessible.role: Accessible.Button
     Accessible.name: l10n.text("common.language")
@@ -41,6 +42,12 @@ Item {
     ToolTip.delay: 600
     ToolTip.text: l10n.text("common.language")
 
+    LanguageChoices {
+        id: choices
+        settings: button.scope.settings
+        l10n: button.l10n
+    }
+
     Popup {
         id: sheet
         parent: T.Overlay.overlay
@@ -48,7 +55,8 @@ Item {
         dim: true
         focus: true
         width: parent ? parent.width : 0
-        height: parent ? Math.min(parent.height * 0.8, list.contentHeight + heading.height + 24) : 0
+        // Sized by the rows it will hold, which it only creates while it shows.
+        height: parent ? Math.min(parent.height * 0.8, choices.rowCount() * button.rowHeight + heading.height + 24) : 0
         x: 0
         y: parent ? parent.height - height : 0
         padding: 0
@@ -86,10 +94,9 @@ Item {
                 width: parent.width
                 height: sheet.height - heading.height
                 clip: true
-                model: LanguageChoices {
-                    settings: button.scope.settings
-                    l10n: button.l10n
-                }
+                // Rows exist while the sheet shows: laying out every language's own name, in
+                // a dozen scripts, is much of the cost of a library's first frame otherwise.
+                model: sheet.visible ? choices : null
                 delegate: Item {
                     id: row
                     required property string tag
@@ -97,7 +104,7 @@ Item {
                     required property bool checked
                     objectName: "languageRow_" + (tag === "" ? "system" : tag)
                     width: ListView.view.width
-                    height: 52
+                    height: button.rowHeight
 
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: name
@@ -105,8 +112,9 @@ Item {
                     Accessible.onPressAction: choose()
 
                     function choose() {
+                        // Before closing: the closed sheet lets its rows go, this one too.
+                        choices.choose(tag)
                         sheet.close()
-                        list.model.choose(tag)
                     }
 
                     Text {

@@ -110,7 +110,8 @@ TEST(BuiltInContent, APublishedBatchLoadsFromTheContentServer)
 
     CdnOptions options;
     options.contentBase = address.captured(1);
-    options.fetch.ssl.setCaCertificates(QSslCertificate::fromPath(certificate.captured(1)));
+    options.fetch.ssl = QSslConfiguration::defaultConfiguration();
+    options.fetch.ssl->setCaCertificates(QSslCertificate::fromPath(certificate.captured(1)));
     CdnCatalogueSource source(std::make_shared<MemoryStorageBackend>(), options);
     const CataloguePtr catalogue = await(source.refreshCatalogue(), 60000);
     const PictureMeta *added = catalogue->find("heart-99");
