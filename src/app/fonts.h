@@ -16,9 +16,9 @@ QString assetDirectory();
 // families found. An empty list means the assets are missing.
 QStringList loadBundledFonts();
 
-// The bundled fonts of the running game. Registering the CJK collections costs about as much as
-// the rest of the start-up of Qt Quick (each holds ten faces whose character sets fontconfig
-// reads in full), so they are held back until the game's first frame is drawn, unless the
+// The bundled fonts of the running game. Registering the two CJK collections takes about 75 ms,
+// half of what a minimal Qt Quick window needs to start (each holds ten faces whose character
+// sets fontconfig reads in full), so they are held back until the game's first frame is drawn, unless the
 // language in force (or asked for) is written with them: then they come before its texts do.
 // A text laid out before they arrive is laid out again when they do (the window follows the
 // font database).
