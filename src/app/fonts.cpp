@@ -51,7 +51,8 @@ void BundledFonts::registerHeldBack()
 bool BundledFonts::needsHeldBack(const QString &languageTag)
 {
     const QString language = languageTag.section(QLatin1Char('-'), 0, 0).toLower();
-    return language == QLatin1String("zh") || language == QLatin1String("ja") || language == QLatin1String("ko");
+    return language == QLatin1String("zh") || language == QLatin1String("ja")
+        || language == QLatin1String("ko");
 }
 
 bool BundledFonts::isHeldBack(const QString &fileName)

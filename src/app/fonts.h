@@ -29,7 +29,8 @@ class BundledFonts : public QObject
 public:
     // Registers the fonts every language needs, and the held-back ones at once when the
     // locale's language needs them; follows the locale's changes.
-    explicit BundledFonts(AppLocale &locale, const QString &directory = assetDirectory() + QStringLiteral("/fonts"),
+    explicit BundledFonts(AppLocale &locale,
+                          const QString &directory = assetDirectory() + QStringLiteral("/fonts"),
                           QObject *parent = nullptr);
 
     // The families registered so far; empty when the assets are missing.

@@ -20,7 +20,8 @@ class Download final : public QObject
 {
 public:
     Download(qint64 maxBytes, const FetchOptions &options)
-        : m_maxBytes(maxBytes), m_timeouts(options.timeouts), m_ssl(options.ssl ? *options.ssl : QSslConfiguration::defaultConfiguration()), m_manager(this)
+        : m_maxBytes(maxBytes), m_timeouts(options.timeouts),
+          m_ssl(options.ssl ? *options.ssl : QSslConfiguration::defaultConfiguration()), m_manager(this)
     {
         m_promise.start();
         m_phase.setSingleShot(true);
