@@ -50,10 +50,7 @@ void CelloraAppState::routeChanged()
 
 void CelloraAppState::flushOnQuit()
 {
-    // Waiting for a flush runs the event loop (another frame, whatever else is queued); a file
-    // that already holds the newest revision needs none of it.
-    if (m_storage.revision() != m_storage.savedRevision())
-        m_storage.flushBeforeExit();
+    m_storage.flushBeforeExit();
 }
 
 } // namespace cellora

@@ -262,6 +262,10 @@ void AppStorage::runNextStep()
 
 bool AppStorage::flushBeforeExit()
 {
+    // Waiting runs the event loop (another frame, whatever else is queued); a file that already
+    // holds the newest revision needs none of it.
+    if (m_revision == m_savedRevision)
+        return true;
     QFuture<void> done = flush();
     if (!done.isFinished()) {
         QEventLoop loop;

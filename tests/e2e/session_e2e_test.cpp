@@ -243,6 +243,7 @@ TEST(SessionEndToEnd, PaintTodaysPictureFromTheLibraryThenRestartAndFindEverythi
         // Once the sheet has faded in: a tap during its entrance may land on the dimmed library.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return game->item("libraryLanguageButtonSheet")->parentItem()->opacity() == 1.0; }, 3000));
+        game->keepShot("e2e-language-sheet");
         game->click("languageRow_de");
         ASSERT_TRUE(QTest::qWaitFor([&] { return scope->locale()->languageTag() == "de"; }, 5000));
         L10n *l10n = scope->locale()->l10n();

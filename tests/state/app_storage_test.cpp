@@ -433,6 +433,12 @@ TEST(AppStorageExitTest, AFailedLastSaveIsLoggedAndReported)
     EXPECT_FALSE(storage.flushBeforeExit());
     backend->setFailing(false);
     EXPECT_TRUE(storage.flushBeforeExit());
+    // The file is current now: quitting again does not run the event loop at all.
+    bool ranQueued = false;
+    QMetaObject::invokeMethod(&storage, [&ranQueued] { ranQueued = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(storage.flushBeforeExit());
+    EXPECT_FALSE(ranQueued);
+    QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_THAT(warnings[0].toStdString(), ::testing::HasSubstr("last save before quitting failed"));
