@@ -10,7 +10,7 @@
 #include <limits>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace cellora {
@@ -97,7 +97,89 @@ struct FillMap
                 row[x] = static_cast<std::uint8_t>(t[x] == colour && p[x] == 0);
         }
     }
+
+    // After a walk: every cell of the colour whose byte is clear is painted, whether it was before
+    // or the walk took it. Cells the walk did not reach keep their byte.
+    void markTaken(const std::vector<std::uint8_t> &target, std::uint8_t *painted, int width, int height,
+                   std::uint8_t colour) const
+    {
+        const auto w = static_cast<std::size_t>(width);
+        const auto h = static_cast<std::size_t>(height);
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t *t = target.data() + y * w;
+            const std::uint8_t *m = cells.data() + at(0, y);
+            std::uint8_t *p = painted + y * w;
+            std::size_t x = 0;
+#if defined(__x86_64__)
+            const __m128i wanted = _mm_set1_epi8(static_cast<char>(colour));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i one = _mm_set1_epi8(1);
+            for (; x + 16 <= w; x += 16) {
+                const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + x));
+                const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m + x));
+                const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+                const __m128i taken = _mm_and_si128(_mm_cmpeq_epi8(tv, wanted), _mm_cmpeq_epi8(mv, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x),
+                                 _mm_or_si128(pv, _mm_and_si128(taken, one)));
+            }
+#endif
+            for (; x < w; ++x)
+                p[x] = static_cast<std::uint8_t>(p[x] | (t[x] == colour && m[x] == 0));
+        }
+    }
 };
+
+// The centre of every listed cell, as (x + 0.5, y + 0.5) pairs, worked out in float eight at a
+// time where the processor can: y = trunc((j + 0.5) / W) and x + 0.5 = (j + 0.5) - y W. Below
+// 2^22 cells the quotient's rounding error (under H * 2^-23) stays below its distance to the next
+// whole number (at least 0.5 / W), so y is exact, and every other step is exact in float.
+constexpr int kVectorCentresBelow = 1 << 22;
+
+void writeCentresPlain(const int *order, std::size_t n, int width, float *pts)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const int y = order[i] / width;
+        pts[2 * i] = static_cast<float>(order[i] - y * width) + 0.5f;
+        pts[2 * i + 1] = static_cast<float>(y) + 0.5f;
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t writeCentresAvx2(const int *order, std::size_t n, int width,
+                                                             float *pts)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 w = _mm256_set1_ps(static_cast<float>(width));
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(width));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 j = _mm256_add_ps(
+            _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(order + i))), half);
+        const __m256 y = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(j, inverse)));
+        const __m256 px = _mm256_sub_ps(j, _mm256_mul_ps(y, w));
+        const __m256 py = _mm256_add_ps(y, half);
+        // Lanes interleave within each 128-bit half; the two halves are put back in order.
+        const __m256 low = _mm256_unpacklo_ps(px, py);
+        const __m256 high = _mm256_unpackhi_ps(px, py);
+        _mm256_storeu_ps(pts + 2 * i, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(pts + 2 * i + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
+    return i;
+}
+#endif
+
+void writeCentres(const int *order, std::size_t n, int width, int cellCount, float *pts)
+{
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    if (cellCount < kVectorCentresBelow) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2)
+            done = writeCentresAvx2(order, n, width, pts);
+    }
+#endif
+    writeCentresPlain(order + done, n - done, width, pts + 2 * done);
+}
 
 // Kept per thread: a large region's fill touches no fresh memory after the first.
 FillMap &fillMap()
@@ -631,50 +713,33 @@ void PaintController::bucketFill(int start)
     std::uint8_t *fillable = map.cells.data();
     const std::size_t stride = map.stride;
 
-    // Queued cells wait as (y << 32 | x).
-    constexpr std::uint64_t nextRow = std::uint64_t {1} << 32;
+    // A cell travels as one word: its byte's place in the map, and its index in the grid in the
+    // upper half, so that a step is one addition and a queued cell is one store.
+    constexpr std::uint64_t gridUnit = std::uint64_t {1} << 32;
+    const std::uint64_t sideways = 1 + gridUnit;
+    const std::uint64_t downwards = stride + width * gridUnit;
     thread_local std::vector<std::uint64_t> stack;
     if (stack.size() < remaining)
         stack.resize(remaining);
     std::uint64_t *const bottom = stack.data();
     std::uint64_t *top = bottom;
 
-    // The fill order goes straight to the end of paintedCells (reserved for every cell), the
-    // painted points to their colour's array.
+    // The fill order goes straight to the end of paintedCells (reserved for every cell); the
+    // painted mask and the points are written from the map and the order after the walk.
     const std::size_t first = m_paintedCells.size();
     m_paintedCells.resize(first + remaining);
     int *const orderBegin = m_paintedCells.data() + first;
     int *order = orderBegin;
-    int &len = m_paintedLen[at(colour)];
-    float *pts = m_paintedPts[at(colour)].data() + 2 * at(len);
 
     // Depth first over 4-neighbours: pop the last queued cell, list it, then queue its left,
     // right, upper and lower neighbours in that order. The last neighbour queued would be the
-    // next one popped, so the walk steps onto it straight away, and it clears its own byte then.
+    // next one popped, so the walk steps onto it straight away, clearing its byte as it goes.
     const std::size_t startY = at(start) / width;
-    std::uint64_t cell = startY << 32 | (at(start) - startY * width);
-    std::size_t here = map.at(at(start) - startY * width, startY);
-#if defined(__x86_64__)
-    const __m128 half = _mm_set1_ps(0.5f);
-#endif
+    std::uint64_t cell = map.at(at(start) - startY * width, startY) | at(start) * gridUnit;
+    fillable[static_cast<std::uint32_t>(cell)] = 0;
     for (;;) {
-        const auto x = static_cast<std::uint32_t>(cell);
-        const auto y = static_cast<std::uint32_t>(cell >> 32);
-        const std::size_t j = y * width + x;
-        *order++ = static_cast<int>(j);
-        painted[j] = 1;
-#if defined(__x86_64__)
-        // (x, y) as two lanes: one conversion for both.
-        const __m128 point
-            = _mm_add_ps(_mm_cvtepi32_ps(_mm_cvtsi64_si128(static_cast<long long>(cell))), half);
-        _mm_storel_pi(reinterpret_cast<__m64 *>(pts), point);
-        pts += 2;
-#else
-        *pts++ = static_cast<float>(x) + 0.5f;
-        *pts++ = static_cast<float>(y) + 0.5f;
-#endif
-
-        fillable[here] = 0;
+        const std::size_t here = static_cast<std::uint32_t>(cell);
+        *order++ = static_cast<int>(cell >> 32);
         const bool left = fillable[here - 1];
         const bool right = fillable[here + 1];
         const bool above = fillable[here - stride];
@@ -685,31 +750,30 @@ void PaintController::bucketFill(int start)
         };
         if (below) {
             if (left)
-                push(here - 1, cell - 1);
+                push(here - 1, cell - sideways);
             if (right)
-                push(here + 1, cell + 1);
+                push(here + 1, cell + sideways);
             if (above)
-                push(here - stride, cell - nextRow);
-            cell += nextRow;
-            here += stride;
+                push(here - stride, cell - downwards);
+            fillable[here + stride] = 0;
+            cell += downwards;
         } else if (above) {
             if (left)
-                push(here - 1, cell - 1);
+                push(here - 1, cell - sideways);
             if (right)
-                push(here + 1, cell + 1);
-            cell -= nextRow;
-            here -= stride;
+                push(here + 1, cell + sideways);
+            fillable[here - stride] = 0;
+            cell -= downwards;
         } else if (right) {
             if (left)
-                push(here - 1, cell - 1);
-            cell += 1;
-            here += 1;
+                push(here - 1, cell - sideways);
+            fillable[here + 1] = 0;
+            cell += sideways;
         } else if (left) {
-            cell -= 1;
-            here -= 1;
+            fillable[here - 1] = 0;
+            cell -= sideways;
         } else if (top != bottom) {
             cell = *--top;
-            here = map.at(static_cast<std::uint32_t>(cell), cell >> 32);
         } else {
             break;
         }
@@ -717,6 +781,9 @@ void PaintController::bucketFill(int start)
     const auto n = static_cast<std::size_t>(order - orderBegin);
     m_paintedCells.resize(first + n);
     const std::span<const int> filled(orderBegin, n);
+    map.markTaken(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
+    int &len = m_paintedLen[at(colour)];
+    writeCentres(orderBegin, n, m_width, m_cellCount, m_paintedPts[at(colour)].data() + 2 * at(len));
     len += static_cast<int>(n);
     m_cellsDone += static_cast<int>(n);
     m_doneByColour[at(colour)] += static_cast<int>(n);

@@ -390,12 +390,18 @@ struct FillCase
     int otherColourPercent; // cells that are not colour 0
 };
 
+void PrintTo(const FillCase &fc, std::ostream *os)
+{
+    *os << fc.name << " (" << fc.width << " x " << fc.height << ")";
+}
+
 class BucketFillOrder : public ::testing::TestWithParam<FillCase>
 {
 };
 
-// Grids around the widths where rows fill whole machine words, with walls of other colours,
-// cells painted and marked wrong beforehand, and fills started from several cells.
+// Grids around the widths where rows fill whole machine words, and the largest a picture may be
+// (its centres are worked out in float), with walls of other colours, cells painted and marked
+// wrong beforehand, and fills started from several cells.
 TEST_P(BucketFillOrder, MatchesAPlainStackWalk)
 {
     const FillCase &fc = GetParam();
@@ -452,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(, BucketFillOrder,
                          ::testing::Values(FillCase {"OneRow", 200, 1, 0}, FillCase {"OneColumn", 1, 150, 0},
                                            FillCase {"Width63", 63, 9, 10}, FillCase {"Width64", 64, 8, 10},
                                            FillCase {"Width65", 65, 7, 10}, FillCase {"Width129", 129, 6, 15},
-                                           FillCase {"Open40", 40, 40, 5}, FillCase {"Maze31", 31, 31, 40}),
+                                           FillCase {"Open40", 40, 40, 5}, FillCase {"Maze31", 31, 31, 40},
+                                           FillCase {"Largest", 512, 512, 2}),
                          [](const auto &param) { return param.param.name; });
 
 TEST(PaintControllerTest, BucketTakesTheTappedColourAndStaysInItsRegion)
