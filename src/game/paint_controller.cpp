@@ -734,49 +734,56 @@ void PaintController::bucketFill(int start)
     // Depth first over 4-neighbours: pop the last queued cell, list it, then queue its left,
     // right, upper and lower neighbours in that order. The last neighbour queued would be the
     // next one popped, so the walk steps onto it straight away, clearing its byte as it goes.
+    // The walk's byte is also kept as a pointer, so that no neighbour needs its address worked
+    // out.
     const std::size_t startY = at(start) / width;
     std::uint64_t cell = map.at(at(start) - startY * width, startY) | at(start) * gridUnit;
-    fillable[static_cast<std::uint32_t>(cell)] = 0;
+    const auto up = -static_cast<std::ptrdiff_t>(stride);
+    const auto down = static_cast<std::ptrdiff_t>(stride);
+    std::uint8_t *here = fillable + static_cast<std::uint32_t>(cell);
+    *here = 0;
     for (;;) {
-        const std::size_t here = static_cast<std::uint32_t>(cell);
         *order++ = static_cast<int>(cell >> 32);
-        const bool left = fillable[here - 1];
-        const bool right = fillable[here + 1];
-        const bool above = fillable[here - stride];
-        const bool below = fillable[here + stride];
-        const auto push = [&](std::size_t neighbour, std::uint64_t queued) {
-            fillable[neighbour] = 0;
+        const bool left = here[-1];
+        const bool right = here[1];
+        const bool above = here[up];
+        const bool below = here[down];
+        const auto push = [&](std::uint8_t &neighbour, std::uint64_t queued) {
+            neighbour = 0;
             *top++ = queued;
         };
         if (below) {
             if (left)
-                push(here - 1, cell - sideways);
+                push(here[-1], cell - sideways);
             if (right)
-                push(here + 1, cell + sideways);
+                push(here[1], cell + sideways);
             if (above)
-                push(here - stride, cell - downwards);
-            fillable[here + stride] = 0;
+                push(here[up], cell - downwards);
+            here += down;
             cell += downwards;
         } else if (above) {
             if (left)
-                push(here - 1, cell - sideways);
+                push(here[-1], cell - sideways);
             if (right)
-                push(here + 1, cell + sideways);
-            fillable[here - stride] = 0;
+                push(here[1], cell + sideways);
+            here += up;
             cell -= downwards;
         } else if (right) {
             if (left)
-                push(here - 1, cell - sideways);
-            fillable[here + 1] = 0;
+                push(here[-1], cell - sideways);
+            here += 1;
             cell += sideways;
         } else if (left) {
-            fillable[here - 1] = 0;
+            here -= 1;
             cell -= sideways;
         } else if (top != bottom) {
             cell = *--top;
+            here = fillable + static_cast<std::uint32_t>(cell);
+            continue;
         } else {
             break;
         }
+        *here = 0;
     }
     const auto n = static_cast<std::size_t>(order - orderBegin);
     m_paintedCells.resize(first + n);
