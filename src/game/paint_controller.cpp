@@ -55,6 +55,33 @@ std::size_t at(int index)
     return static_cast<std::size_t>(index);
 }
 
+// Over one row of w cells: 1 where the target holds `colour` and `clear` is 0, else 0; stored in
+// `out`, or added to what it holds.
+template<bool Add>
+void colourOverClear(const std::uint8_t *target, const std::uint8_t *clear, std::size_t w,
+                     std::uint8_t colour, std::uint8_t *out)
+{
+    std::size_t x = 0;
+#if defined(__x86_64__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(colour));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; x + 16 <= w; x += 16) {
+        const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target + x));
+        const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clear + x));
+        __m128i match
+            = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(tv, wanted), _mm_cmpeq_epi8(cv, zero)), one);
+        if constexpr (Add)
+            match = _mm_or_si128(match, _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), match);
+    }
+#endif
+    for (; x < w; ++x) {
+        const auto match = static_cast<std::uint8_t>(target[x] == colour && clear[x] == 0);
+        out[x] = Add ? static_cast<std::uint8_t>(out[x] | match) : match;
+    }
+}
+
 // One byte per cell that a bucket fill may take (1), framed by a clear column after each row
 // (also before the next) and a clear row above and below the grid: the clear bytes stand for
 // the edges, so no neighbour needs an edge test. Rows are W + 1 bytes apart, which for the
@@ -77,24 +104,9 @@ struct FillMap
         std::fill_n(cells.begin(), stride, 0);
         std::fill(cells.begin() + static_cast<std::ptrdiff_t>(stride * (h + 1)), cells.end(), 0);
         for (std::size_t y = 0; y < h; ++y) {
-            const std::uint8_t *t = target.data() + y * w;
-            const std::uint8_t *p = painted + y * w;
-            std::uint8_t *row = cells.data() + at(0, y);
-            row[w] = 0;
-            std::size_t x = 0;
-#if defined(__x86_64__)
-            const __m128i wanted = _mm_set1_epi8(static_cast<char>(colour));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i one = _mm_set1_epi8(1);
-            for (; x + 16 <= w; x += 16) {
-                const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + x));
-                const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
-                const __m128i fillable = _mm_and_si128(_mm_cmpeq_epi8(tv, wanted), _mm_cmpeq_epi8(pv, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_and_si128(fillable, one));
-            }
-#endif
-            for (; x < w; ++x)
-                row[x] = static_cast<std::uint8_t>(t[x] == colour && p[x] == 0);
+            cells[at(w, y)] = 0;
+            colourOverClear<false>(target.data() + y * w, painted + y * w, w, colour,
+                                   cells.data() + at(0, y));
         }
     }
 
@@ -104,28 +116,8 @@ struct FillMap
                    std::uint8_t colour) const
     {
         const auto w = static_cast<std::size_t>(width);
-        const auto h = static_cast<std::size_t>(height);
-        for (std::size_t y = 0; y < h; ++y) {
-            const std::uint8_t *t = target.data() + y * w;
-            const std::uint8_t *m = cells.data() + at(0, y);
-            std::uint8_t *p = painted + y * w;
-            std::size_t x = 0;
-#if defined(__x86_64__)
-            const __m128i wanted = _mm_set1_epi8(static_cast<char>(colour));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i one = _mm_set1_epi8(1);
-            for (; x + 16 <= w; x += 16) {
-                const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + x));
-                const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m + x));
-                const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
-                const __m128i taken = _mm_and_si128(_mm_cmpeq_epi8(tv, wanted), _mm_cmpeq_epi8(mv, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x),
-                                 _mm_or_si128(pv, _mm_and_si128(taken, one)));
-            }
-#endif
-            for (; x < w; ++x)
-                p[x] = static_cast<std::uint8_t>(p[x] | (t[x] == colour && m[x] == 0));
-        }
+        for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+            colourOverClear<true>(target.data() + y * w, cells.data() + at(0, y), w, colour, painted + y * w);
     }
 };
 
