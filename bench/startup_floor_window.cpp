@@ -1,8 +1,10 @@
 // The floor of the start-up benchmark: the smallest Qt Quick window, started the way the game
-// is, which quits once it has drawn its first frame.
+// is, which says "shown" on its standard output and quits once it has drawn its first frame.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -16,7 +18,10 @@ Window { width: 1080; height: 1920; visible: true; color: "#1a1423"
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }, Qt::QueuedConnection);
     return QGuiApplication::exec();
 }

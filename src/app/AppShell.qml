@@ -13,6 +13,11 @@ Rectangle {
 
     color: Theme.background
 
+    // What each tab's screen is created with on the tab's first visit (see ShellBranch).
+    function screenProperties(name) {
+        return { objectName: name, scope: shell.scope, topInset: Qt.binding(() => shell.topInset) }
+    }
+
     Item {
         id: body
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: bar.top }
@@ -22,33 +27,24 @@ Rectangle {
             anchors.fill: parent
             index: 0
             router: shell.router
-            screen: LibraryScreen {
-                objectName: "libraryScreen"
-                scope: shell.scope
-                topInset: shell.topInset
-            }
+            screen: Qt.resolvedUrl("LibraryScreen.qml")
+            screenProperties: shell.screenProperties("libraryScreen")
         }
         ShellBranch {
             objectName: "branch1"
             anchors.fill: parent
             index: 1
             router: shell.router
-            screen: DailyScreen {
-                objectName: "dailyScreen"
-                scope: shell.scope
-                topInset: shell.topInset
-            }
+            screen: Qt.resolvedUrl("DailyScreen.qml")
+            screenProperties: shell.screenProperties("dailyScreen")
         }
         ShellBranch {
             objectName: "branch2"
             anchors.fill: parent
             index: 2
             router: shell.router
-            screen: GalleryScreen {
-                objectName: "galleryScreen"
-                scope: shell.scope
-                topInset: shell.topInset
-            }
+            screen: Qt.resolvedUrl("GalleryScreen.qml")
+            screenProperties: shell.screenProperties("galleryScreen")
         }
     }
 

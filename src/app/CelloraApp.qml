@@ -18,21 +18,17 @@ Item {
         id: insets
     }
 
-    Component {
-        id: paintPage
-        PaintScreen {
-            objectName: "paintScreen"
-            scope: app.scope
-            topInset: insets.topInset
-        }
+    // The pages are loaded by their file when one is first opened: declared here, they (and all
+    // they use) would be loaded with the library that the game starts on, which shows neither.
+    function page(paint) {
+        return paint ? Qt.resolvedUrl("PaintScreen.qml") : Qt.resolvedUrl("CompleteScreen.qml")
     }
-
-    Component {
-        id: completePage
-        CompleteScreen {
-            objectName: "completeScreen"
-            scope: app.scope
-            topInset: insets.topInset
+    function pageProperties(paint) {
+        return {
+            objectName: paint ? "paintScreen" : "completeScreen",
+            scope: app.scope,
+            pictureId: app.router.pageId,
+            topInset: Qt.binding(() => insets.topInset)
         }
     }
 
@@ -94,7 +90,6 @@ Item {
         target: app.router
         function onPageChanged(change) {
             const paint = app.router.page === "paint"
-            const page = paint ? paintPage : completePage
             // The page that comes into view (a new page, or the shell when a page leaves) takes
             // input at once (PageInput); the page that goes takes none.
             if (navigator.currentItem)
@@ -102,11 +97,11 @@ Item {
             if (change === Router.Push) {
                 navigator.pushEnter = paint ? slideIn : fadeScaleIn
                 navigator.pushExit = paint ? parallaxOut : stay
-                navigator.push(page, { pictureId: app.router.pageId })
+                navigator.push(app.page(paint), app.pageProperties(paint))
             } else if (change === Router.Replace) {
                 navigator.replaceEnter = paint ? slideIn : fadeScaleIn
                 navigator.replaceExit = paint ? parallaxOut : stay
-                navigator.replace(page, { pictureId: app.router.pageId })
+                navigator.replace(app.page(paint), app.pageProperties(paint))
             } else if (change === Router.Pop) {
                 const leavingPaint = navigator.currentItem.objectName === "paintScreen"
                 navigator.popEnter = leavingPaint ? parallaxIn : appear
@@ -124,8 +119,9 @@ Item {
     }
 
     Component.onCompleted: {
-        if (app.router.page !== "")
-            navigator.push(app.router.page === "paint" ? paintPage : completePage,
-                           { pictureId: app.router.pageId }, StackView.Immediate)
+        if (app.router.page !== "") {
+            const paint = app.router.page === "paint"
+            navigator.push(app.page(paint), app.pageProperties(paint), StackView.Immediate)
+        }
     }
 }

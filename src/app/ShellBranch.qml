@@ -9,7 +9,11 @@ Loader {
 
     required property int index
     required property Router router
-    required property Component screen
+    // The screen at the bottom of the stack, by the URL of its file, and the properties it is
+    // created with. Its file is loaded on the first visit, so a tab that the game does not
+    // start on costs nothing at start.
+    required property url screen
+    required property var screenProperties
 
     readonly property bool current: router.currentTab === index
     property bool visited: false
@@ -22,7 +26,8 @@ Loader {
     sourceComponent: StackView {
         id: stack
         objectName: branch.objectName + "Stack"
-        initialItem: branch.screen
+
+        Component.onCompleted: stack.push(branch.screen, branch.screenProperties, StackView.Immediate)
 
         Connections {
             target: branch.router

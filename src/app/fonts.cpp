@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 
 namespace cellora {
 
@@ -27,6 +28,12 @@ QStringList loadBundledFonts()
 BundledFonts::BundledFonts(AppLocale &locale, const QString &directory, QObject *parent)
     : QObject(parent), m_locale(locale), m_directory(directory)
 {
+    // The system's fonts go into the font database first, so that the bundled files, added
+    // after them, are the ones used where both have a family and style: a family registered
+    // before the database is filled may lose to the system's copy, which for the icons is a
+    // WOFF2 file that costs about 10 ms of decompression at its first text. (Filling it is no
+    // extra work: the first text would do it.)
+    QFontDatabase::families();
     add(registerFontFiles(m_directory, [](const QString &file) { return !isHeldBack(file); }));
     // Connected before the window exists, so the fonts are in before any text of the new
     // language is laid out.

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -43,30 +45,44 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Main.qml's types (the Qt Quick modules' plugins and every type the library's first frame
+    // uses) load on the QML engine's own thread while this one reads the locale and registers
+    // the fonts. The engine goes before the services its window shows (see dropEngine).
+    const QUrl mainQml(QStringLiteral("qrc:/Cellora/Main.qml"));
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    auto typesLoading = std::make_unique<QQmlComponent>(engine.get(), mainQml, QQmlComponent::Asynchronous);
+
     cellora::DesktopHost host;
     host.setDataDirectoryOverride(options->dataDirectory);
     cellora::AppLocale locale;
-    // Before the window: the fonts of the language in force are there for its first text.
-    cellora::BundledFonts fonts(locale);
-    if (!fonts.families().contains(cellora::Theme::fontFamily()))
-        qWarning("cellora: the bundled fonts are missing from %s", qPrintable(cellora::assetDirectory()));
-    QApplication::setFont(cellora::Theme::defaultFont());
     cellora::AppScope::Options scopeOptions;
     scopeOptions.host = &host;
     scopeOptions.startRoute = options->route;
     scopeOptions.refreshAfterFirstFrame = true;
+    // The state file opens off this thread meanwhile as well.
     cellora::StorageBootstrap bootstrap(cellora::StorageBootstrap::nativeOpener(host), locale, scopeOptions);
     // Two copies would write the same files: the second one leaves, with status 3, once the
     // player has read the gate's notice.
     QObject::connect(&bootstrap, &cellora::StorageBootstrap::quitRequested, &app,
                      [] { QCoreApplication::exit(3); });
+    // Before the window: the fonts of the language in force are there for its first text. (The
+    // scope, which may change the language, is only made once the event loop runs, and the
+    // fonts follow the locale from here on.)
+    cellora::BundledFonts fonts(locale);
+    if (!fonts.families().contains(cellora::Theme::fontFamily()))
+        qWarning("cellora: the bundled fonts are missing from %s", qPrintable(cellora::assetDirectory()));
+    QApplication::setFont(cellora::Theme::defaultFont());
 
-    QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Cellora/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    // The load below completes the one under way. (The event loop must not run before the
+    // window exists: the state file's opening would create the scope before the application
+    // is first active, and it would take that for a return to the foreground.)
+    const auto dropEngine = qScopeGuard([&engine] { engine.reset(); });
+    engine->setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
+    engine->load(mainQml);
+    typesLoading.reset();
+    if (engine->rootObjects().isEmpty())
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (!window)
         return 1;
 
@@ -124,7 +140,7 @@ int main(int argc, char **argv)
         });
         if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
             cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
-                                       options->dumpTextsPath);
+                                       options->dumpTextsPath, options->quitWhenShown);
         } else {
             // What the first screen does not show waits until it is drawn.
             cellora::whenSettled(window, settled->future(), [&fonts, &bootstrap, window] {

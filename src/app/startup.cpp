@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace cellora {
 
 std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, QString *error)
@@ -79,9 +81,13 @@ void whenSettled(QQuickWindow *window, QFuture<void> settled, std::function<void
 }
 
 void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QString &screenshotPath,
-                       const QString &dumpTextsPath)
+                       const QString &dumpTextsPath, bool announce)
 {
-    whenSettled(window, std::move(settled), [window, screenshotPath, dumpTextsPath] {
+    whenSettled(window, std::move(settled), [window, screenshotPath, dumpTextsPath, announce] {
+        if (announce) {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+        }
         bool ok = true;
         if (!dumpTextsPath.isEmpty()) {
             QSaveFile file(dumpTextsPath);

@@ -17,7 +17,9 @@ struct StartupOptions
     QString dataDirectory; // --data-dir DIR: keep saved data under DIR instead of the user's folder
     QString route = QStringLiteral("/"); // --route PATH: the start location ("/" is the library)
     QString dumpTextsPath; // --dump-texts FILE: write the settled window's visible texts and quit
-    bool quitWhenShown = false; // --quit-when-shown: quit once the settled first screen is drawn
+    // --quit-when-shown: quit once the settled first screen is drawn, after writing the line
+    // "shown" to the standard output at that moment (the start-up benchmark times it)
+    bool quitWhenShown = false;
 };
 
 // Parses the arguments (the first one is the program). On a mistake (an unknown option, a
@@ -30,10 +32,11 @@ std::optional<StartupOptions> parseStartupOptions(const QStringList &arguments, 
 // been drawn.
 void whenSettled(QQuickWindow *window, QFuture<void> settled, std::function<void()> action);
 
-// Once settled, writes what was asked for and quits the application: the window rendered into
-// the PNG `screenshotPath`, its visible texts as JSON lines (see text_dump.h) into
-// `dumpTextsPath` (either may be empty). Status 0, or 1 when a file could not be written.
+// Once settled, writes what was asked for and quits the application: the line "shown" to the
+// standard output when `announce` is set, the window rendered into the PNG `screenshotPath`, its
+// visible texts as JSON lines (see text_dump.h) into `dumpTextsPath` (either may be empty).
+// Status 0, or 1 when a file could not be written.
 void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QString &screenshotPath,
-                       const QString &dumpTextsPath);
+                       const QString &dumpTextsPath, bool announce = false);
 
 } // namespace cellora
