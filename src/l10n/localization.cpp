@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace cellora {
 
@@ -148,7 +149,24 @@ struct GameLocalizations::Formatters
     icu::number::LocalizedNumberFormatter percent;
     icu::number::LocalizedNumberFormatter twoDigits;
     icu::Locale dateLocale;
+    // Only the daily screen shows a date, and the pattern generator costs several milliseconds,
+    // so the pattern is worked out at the first date.
+    std::once_flag datePatternWorkedOut;
     icu::UnicodeString datePattern;
+
+    const icu::UnicodeString &pattern()
+    {
+        std::call_once(datePatternWorkedOut, [this] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                icu::DateTimePatternGenerator::createInstance(dateLocale, status));
+            if (U_SUCCESS(status))
+                datePattern = generator->getBestPattern(icu::UnicodeString(u"yMMMMEEEEd"), status);
+            if (U_FAILURE(status) || datePattern.isEmpty())
+                datePattern = icu::UnicodeString(u"EEEE, MMMM d, y");
+        });
+        return datePattern;
+    }
 };
 
 GameLocalizations::GameLocalizations() : GameLocalizations("en", sharedEnglish()) { }
@@ -184,13 +202,6 @@ GameLocalizations::GameLocalizations(std::string languageTag,
 
     // Day keys are Gregorian dates, so the date is shown in the Gregorian calendar everywhere.
     m_formatters->dateLocale = icu::Locale((m_dateLocale + "@calendar=gregorian").c_str());
-    status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(m_formatters->dateLocale, status));
-    if (U_SUCCESS(status))
-        m_formatters->datePattern = generator->getBestPattern(icu::UnicodeString(u"yMMMMEEEEd"), status);
-    if (U_FAILURE(status) || m_formatters->datePattern.isEmpty())
-        m_formatters->datePattern = icu::UnicodeString(u"EEEE, MMMM d, y");
 }
 
 GameLocalizations::~GameLocalizations() = default;
@@ -277,7 +288,7 @@ std::string GameLocalizations::date(std::chrono::year_month_day day) const
     const auto days = std::chrono::sys_days(day).time_since_epoch().count();
     const UDate when = static_cast<UDate>(days) * 86400000.0;
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(m_formatters->datePattern, m_formatters->dateLocale, status);
+    icu::SimpleDateFormat format(m_formatters->pattern(), m_formatters->dateLocale, status);
     if (U_FAILURE(status))
         return std::string();
     // The day is a calendar date: formatting midnight in UTC never shifts it.
