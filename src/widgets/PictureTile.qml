@@ -48,79 +48,86 @@ Item {
                 coloured: tileState.finished
             }
 
-            Rectangle {
-                objectName: tile.objectName + "AnimatedBadge"
-                visible: tileState.animated
+            // The badge, the stars and the ring are made only for the tiles that show them: most
+            // tiles of a library show none, and the library's first frame makes dozens of tiles.
+            Loader {
+                active: tileState.animated
                 anchors { left: parent.left; top: parent.top; margins: 6 }
-                height: 22
-                width: badgeRow.implicitWidth + 12
-                radius: 11
-                color: Qt.rgba(0, 0, 0, 0.55)
-                Row {
-                    id: badgeRow
-                    anchors.centerIn: parent
-                    spacing: 2
-                    Text {
-                        text: "\ue037" // play_arrow
-                        font.family: Theme.iconFamily
-                        font.pixelSize: 14
-                        color: "white"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: tileState.animatedLabel
-                        font: Theme.bodySmall.font
-                        color: "white"
-                        maximumLineCount: 1
-                        anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Rectangle {
+                    objectName: tile.objectName + "AnimatedBadge"
+                    height: 22
+                    width: badgeRow.implicitWidth + 12
+                    radius: 11
+                    color: Qt.rgba(0, 0, 0, 0.55)
+                    Row {
+                        id: badgeRow
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Text {
+                            text: "\ue037" // play_arrow
+                            font.family: Theme.iconFamily
+                            font.pixelSize: 14
+                            color: "white"
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: tileState.animatedLabel
+                            font: Theme.bodySmall.font
+                            color: "white"
+                            maximumLineCount: 1
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                 }
             }
 
-            Pill {
-                objectName: tile.objectName + "StarsPill"
-                visible: tileState.finished
+            Loader {
+                active: tileState.finished
                 anchors { right: parent.right; bottom: parent.bottom; margins: 6 }
-                color: Qt.rgba(0, 0, 0, 0.55)
-                implicitHeight: 24
-                StarsRow {
-                    objectName: tile.objectName + "Stars"
-                    count: tileState.stars
-                    starSize: 14
-                    l10n: tile.scope ? tile.scope.locale.l10n : null
+                sourceComponent: Pill {
+                    objectName: tile.objectName + "StarsPill"
+                    color: Qt.rgba(0, 0, 0, 0.55)
+                    implicitHeight: 24
+                    StarsRow {
+                        objectName: tile.objectName + "Stars"
+                        count: tileState.stars
+                        starSize: 14
+                        l10n: tile.scope ? tile.scope.locale.l10n : null
+                    }
                 }
             }
 
-            Item {
-                id: ring
-                objectName: tile.objectName + "Ring"
-                visible: tileState.inProgress && !tileState.finished
-                readonly property real fraction: tileState.fraction
-                width: 30
-                height: 30
+            Loader {
+                active: tileState.inProgress && !tileState.finished
                 anchors { right: parent.right; bottom: parent.bottom; margins: 6 }
+                sourceComponent: Item {
+                    id: ring
+                    objectName: tile.objectName + "Ring"
+                    readonly property real fraction: tileState.fraction
+                    width: 30
+                    height: 30
 
-                Rectangle { anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.55) }
-                Canvas {
-                    id: arc
-                    anchors.fill: parent
-                    anchors.margins: 4
-                    property real fraction: ring.fraction
-                    onFractionChanged: requestPaint()
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        const r = width / 2 - 2
-                        ctx.reset()
-                        ctx.lineWidth = 3
-                        ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.2)
-                        ctx.beginPath()
-                        ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
-                        ctx.stroke()
-                        ctx.strokeStyle = "#4ECDC4"
-                        ctx.lineCap = "round"
-                        ctx.beginPath()
-                        ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * fraction)
-                        ctx.stroke()
+                    Rectangle { anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.55) }
+                    Canvas {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        property real fraction: ring.fraction
+                        onFractionChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            const r = width / 2 - 2
+                            ctx.reset()
+                            ctx.lineWidth = 3
+                            ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.2)
+                            ctx.beginPath()
+                            ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
+                            ctx.stroke()
+                            ctx.strokeStyle = "#4ECDC4"
+                            ctx.lineCap = "round"
+                            ctx.beginPath()
+                            ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * fraction)
+                            ctx.stroke()
+                        }
                     }
                 }
             }
