@@ -3,7 +3,8 @@
 // Both run on the offscreen platform; each iteration is one whole process. The table times the
 // whole process, its quitting included; the ratio is taken at the moment each says "shown" (its
 // first frame is drawn), which the table's times would blur with the tear-down of a larger
-// window. Both ratios are printed.
+// window. Both ratios are printed, and a third from pairs of starts in turn (see alternately), the
+// steadiest on a shared machine; CELLORA_STARTUP_PAIRS sets their number (15).
 #include "bench_support.h"
 
 #include <QCoreApplication>
@@ -44,15 +45,15 @@ bool runOnce(const QString &program, const QStringList &arguments, double *shown
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    while (!process.canReadLine() && process.waitForReadyRead(60000)) {
-    }
+    while (!process.canReadLine() && process.waitForReadyRead(60000)) { }
     *shown = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     const bool announced = process.readLine().trimmed() == "shown";
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0 && announced;
 }
 
-void run(benchmark::State &state, const std::string &key, const QString &program, const QStringList &arguments)
+void run(benchmark::State &state, const std::string &key, const QString &program,
+         const QStringList &arguments)
 {
     // One start outside the timing fills the file cache and, for the game, writes the state file,
     // so every timed start opens an existing saved state as a returning player's does.
@@ -83,6 +84,51 @@ double median(std::vector<double> values)
     return *middle;
 }
 
+QStringList gameArguments(const QString &dataDirectory)
+{
+    return {QStringLiteral("--data-dir"), dataDirectory, QStringLiteral("--route"),
+            QStringLiteral("/library"), QStringLiteral("--quit-when-shown")};
+}
+
+// The two tables run one after the other, and this shared machine's speed drifts between them by
+// more than the difference to be measured. Here the two start in turn, the first of each pair
+// changing from round to round, and the ratio is taken pair by pair: its median is the figure.
+void alternately(int rounds)
+{
+    QTemporaryDir data;
+    const QString floorProgram = QStringLiteral(CELLORA_FLOOR_EXECUTABLE);
+    const QString gameProgram = QStringLiteral(CELLORA_EXECUTABLE);
+    double floorShown = 0;
+    double gameShown = 0;
+    if (!runOnce(floorProgram, {}, &floorShown)
+        || !runOnce(gameProgram, gameArguments(data.path()), &gameShown)) {
+        std::printf("alternating starts: a program did not start, show and quit cleanly\n");
+        return;
+    }
+    std::vector<double> floors;
+    std::vector<double> games;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const bool floorFirst = round % 2 == 0;
+        bool ok = true;
+        for (int turn = 0; turn < 2; ++turn) {
+            ok = ok
+                && ((turn == 0) == floorFirst ? runOnce(floorProgram, {}, &floorShown)
+                                              : runOnce(gameProgram, gameArguments(data.path()), &gameShown));
+        }
+        if (!ok) {
+            std::printf("alternating starts: a program did not start, show and quit cleanly\n");
+            return;
+        }
+        floors.push_back(floorShown);
+        games.push_back(gameShown);
+        ratios.push_back(gameShown / floorShown);
+    }
+    std::printf("start-up to the library's first frame, %d alternating pairs: game/minimal window = %.2f "
+                "(median of the pairs' ratios; target <= 1.5; game %.0f ms, minimal window %.0f ms)\n",
+                rounds, median(ratios), median(games) * 1e3, median(floors) * 1e3);
+}
+
 void BM_MinimalQuickWindow(benchmark::State &state)
 {
     run(state, "floor", QStringLiteral(CELLORA_FLOOR_EXECUTABLE), {});
@@ -91,9 +137,7 @@ void BM_MinimalQuickWindow(benchmark::State &state)
 void BM_GameToLibrary(benchmark::State &state)
 {
     QTemporaryDir data;
-    run(state, "game", QStringLiteral(CELLORA_EXECUTABLE),
-        {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--route"), QStringLiteral("/library"),
-         QStringLiteral("--quit-when-shown")});
+    run(state, "game", QStringLiteral(CELLORA_EXECUTABLE), gameArguments(data.path()));
 }
 
 BENCHMARK(BM_MinimalQuickWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -114,6 +158,9 @@ int main(int argc, char **argv)
                     "game %.0f ms, minimal window %.0f ms)\n",
                     gameShown / floorShown, gameShown * 1e3, floorShown * 1e3);
     }
+    alternately(qEnvironmentVariableIntValue("CELLORA_STARTUP_PAIRS") > 0
+                    ? qEnvironmentVariableIntValue("CELLORA_STARTUP_PAIRS")
+                    : 15);
     const auto floor = reporter.median("BM_MinimalQuickWindow/real_time");
     const auto game = reporter.median("BM_GameToLibrary/real_time");
     if (floor && game && floor->real > 0) {
