@@ -158,9 +158,8 @@ int main(int argc, char **argv)
                     "game %.0f ms, minimal window %.0f ms)\n",
                     gameShown / floorShown, gameShown * 1e3, floorShown * 1e3);
     }
-    alternately(qEnvironmentVariableIntValue("CELLORA_STARTUP_PAIRS") > 0
-                    ? qEnvironmentVariableIntValue("CELLORA_STARTUP_PAIRS")
-                    : 15);
+    const int pairs = qEnvironmentVariableIntValue("CELLORA_STARTUP_PAIRS");
+    alternately(pairs > 0 ? pairs : 15);
     const auto floor = reporter.median("BM_MinimalQuickWindow/real_time");
     const auto game = reporter.median("BM_GameToLibrary/real_time");
     if (floor && game && floor->real > 0) {

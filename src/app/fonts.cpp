@@ -20,11 +20,6 @@ QString assetDirectory()
     return QDir::cleanPath(dir + QStringLiteral("/../share/cellora/assets"));
 }
 
-QStringList loadBundledFonts()
-{
-    return registerFontFiles(assetDirectory() + QStringLiteral("/fonts"));
-}
-
 BundledFonts::BundledFonts(AppLocale &locale, const QString &directory, QObject *parent)
     : QObject(parent), m_locale(locale), m_directory(directory)
 {

@@ -1,4 +1,4 @@
-// Loads the fonts bundled in the game's asset folder.
+// The fonts bundled in the game's asset folder.
 #pragma once
 
 #include <QObject>
@@ -12,14 +12,11 @@ class AppLocale;
 // The asset folder: "assets" beside the executable, or share/cellora/assets of an installation.
 QString assetDirectory();
 
-// Registers every font file of assetDirectory()/fonts with the application and returns the
-// families found. An empty list means the assets are missing.
-QStringList loadBundledFonts();
-
 // The bundled fonts of the running game. Registering the two CJK collections takes about 75 ms,
 // half of what a minimal Qt Quick window needs to start (each holds ten faces whose character
-// sets fontconfig reads in full), so they are held back until the game's first frame is drawn, unless the
-// language in force (or asked for) is written with them: then they come before its texts do.
+// sets fontconfig reads in full), so they are held back until the game's first frame is drawn,
+// unless the language in force (or asked for) is written with them: then they come before its
+// texts do.
 // A text laid out before they arrive is laid out again when they do (the window follows the
 // font database).
 class BundledFonts : public QObject
