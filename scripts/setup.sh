@@ -12,7 +12,7 @@ packages=(
     qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     libgl-dev libvulkan-dev libxkbcommon-dev
     # libraries
-    nlohmann-json3-dev libicu-dev zlib1g-dev
+    nlohmann-json3-dev libicu-dev zlib1g-dev libfontconfig-dev
     # certificates: the tests' own HTTPS servers and cellora-pix serve make theirs with openssl
     openssl
     # tests and benchmarks

@@ -8,7 +8,17 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
+#ifdef CELLORA_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include <atomic>
+
 namespace cellora {
+
+namespace {
+std::atomic<bool> onlyBundled {false};
+}
 
 QString assetDirectory()
 {
@@ -20,9 +30,51 @@ QString assetDirectory()
     return QDir::cleanPath(dir + QStringLiteral("/../share/cellora/assets"));
 }
 
+bool useOnlyBundledFonts(const QString &fontDirectory, const QString &cacheDirectory)
+{
+#ifdef CELLORA_HAVE_FONTCONFIG
+    if (onlyBundled || !QFileInfo(fontDirectory).isDir())
+        return onlyBundled;
+    const auto escaped = [](const QString &path) { return QDir(path).absolutePath().toHtmlEscaped().toUtf8(); };
+    // The rendering defaults are those of a usual desktop configuration, so the texts look as
+    // they do with the system's configuration.
+    const QByteArray configuration = "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+        "  <dir>" + escaped(fontDirectory) + "</dir>\n"
+        "  <cachedir>" + escaped(cacheDirectory) + "</cachedir>\n"
+        "  <match target=\"pattern\">\n"
+        "    <edit name=\"antialias\" mode=\"append\"><bool>true</bool></edit>\n"
+        "    <edit name=\"hintstyle\" mode=\"append\"><const>hintslight</const></edit>\n"
+        "    <edit name=\"lcdfilter\" mode=\"append\"><const>lcddefault</const></edit>\n"
+        "  </match>\n"
+        "</fontconfig>\n";
+    FcConfig *config = FcConfigCreate();
+    bool ok = config
+        && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(configuration.constData()),
+                                          FcTrue)
+        && FcConfigBuildFonts(config);
+    if (ok) {
+        FcFontSet *fonts = FcConfigGetFonts(config, FcSetSystem);
+        ok = fonts && fonts->nfont > 0 && FcConfigSetCurrent(config);
+    }
+    if (config)
+        FcConfigDestroy(config); // the current configuration holds its own reference
+    onlyBundled = ok;
+    return ok;
+#else
+    Q_UNUSED(fontDirectory);
+    Q_UNUSED(cacheDirectory);
+    return false;
+#endif
+}
+
 BundledFonts::BundledFonts(AppLocale &locale, const QString &directory, QObject *parent)
     : QObject(parent), m_locale(locale), m_directory(directory)
 {
+    if (onlyBundled) {
+        m_families = QFontDatabase::families();
+        m_heldBackDone = true;
+        return;
+    }
     // The system's fonts go into the font database first, so that the bundled files, added
     // after them, are the ones used where both have a family and style: a family registered
     // before the database is filled may lose to the system's copy, which for the icons is a

@@ -12,7 +12,17 @@ class AppLocale;
 // The asset folder: "assets" beside the executable, or share/cellora/assets of an installation.
 QString assetDirectory();
 
-// The bundled fonts of the running game. Registering the two CJK collections takes about 75 ms,
+// Makes the bundled font folder the only one fontconfig knows, with grey antialiasing and slight
+// hinting, and its cache in `cacheDirectory`; to be called before anything asks for a font. The
+// game's texts then never depend on the system's fonts, and starting does not read the system's
+// list of fonts, which on a desktop with many fonts is most of what a minimal window's start
+// costs. False, with nothing changed, where fontconfig is not used or the folder has no fonts.
+bool useOnlyBundledFonts(const QString &fontDirectory, const QString &cacheDirectory);
+
+// The bundled fonts of the running game. When useOnlyBundledFonts has made them fontconfig's
+// own, they are all there from the start, and nothing is registered or held back.
+//
+// Otherwise they are registered here. Registering the two CJK collections takes about 75 ms,
 // half of what a minimal Qt Quick window needs to start (each holds ten faces whose character
 // sets fontconfig reads in full), so they are held back until the game's first frame is drawn,
 // unless the language in force (or asked for) is written with them: then they come before its

@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -34,6 +35,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("cellora"));
+    // Before anything asks for a font.
+    cellora::useOnlyBundledFonts(cellora::assetDirectory() + QStringLiteral("/fonts"),
+                                 QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                     + QStringLiteral("/fontconfig"));
 
     QString error;
     const auto options = cellora::parseStartupOptions(QCoreApplication::arguments(), &error);
