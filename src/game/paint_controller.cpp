@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -121,35 +122,42 @@ struct FillMap
     }
 };
 
-// The centre of every listed cell, as (x + 0.5, y + 0.5) pairs, worked out in float eight at a
-// time where the processor can: y = trunc((j + 0.5) / W) and x + 0.5 = (j + 0.5) - y W. Below
-// 2^22 cells the quotient's rounding error (under H * 2^-23) stays below its distance to the next
-// whole number (at least 0.5 / W), so y is exact, and every other step is exact in float.
-constexpr int kVectorCentresBelow = 1 << 22;
+// A walk lists its cells by their bytes' places in the map, m = (y + 1) S + x with S = W + 1;
+// afterwards each becomes its grid index j = y W + x = m - q - W, with q = y + 1 = m / S, and
+// its centre (x + 0.5, y + 0.5) = (m + 0.5 - q S, q - 0.5). In float, eight at a time where the
+// processor can, q = trunc((m + 0.5) / S): below 2^22 map bytes the quotient's rounding error
+// (under (H + 2) * 2^-23) stays below its distance to the next whole number (at least 0.5 / S),
+// so q is exact, and every other step is exact in float.
+constexpr std::size_t kVectorCentresBelow = std::size_t {1} << 22;
 
-void writeCentresPlain(const int *order, std::size_t n, int width, float *pts)
+void placeCellsPlain(int *order, std::size_t n, int width, float *pts)
 {
+    const int stride = width + 1;
     for (std::size_t i = 0; i < n; ++i) {
-        const int y = order[i] / width;
-        pts[2 * i] = static_cast<float>(order[i] - y * width) + 0.5f;
-        pts[2 * i + 1] = static_cast<float>(y) + 0.5f;
+        const int m = order[i];
+        const int q = m / stride;
+        order[i] = m - q - width;
+        pts[2 * i] = static_cast<float>(m - q * stride) + 0.5f;
+        pts[2 * i + 1] = static_cast<float>(q) - 0.5f;
     }
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) std::size_t writeCentresAvx2(const int *order, std::size_t n, int width,
-                                                             float *pts)
+__attribute__((target("avx2"))) std::size_t placeCellsAvx2(int *order, std::size_t n, int width, float *pts)
 {
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 w = _mm256_set1_ps(static_cast<float>(width));
-    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(width));
+    const __m256 stride = _mm256_set1_ps(static_cast<float>(width + 1));
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(width + 1));
+    const __m256i w = _mm256_set1_epi32(width);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256 j = _mm256_add_ps(
-            _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(order + i))), half);
-        const __m256 y = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(j, inverse)));
-        const __m256 px = _mm256_sub_ps(j, _mm256_mul_ps(y, w));
-        const __m256 py = _mm256_add_ps(y, half);
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(order + i));
+        const __m256 mf = _mm256_add_ps(_mm256_cvtepi32_ps(m), half);
+        const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(mf, inverse));
+        const __m256 qf = _mm256_cvtepi32_ps(q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(order + i), _mm256_sub_epi32(_mm256_sub_epi32(m, q), w));
+        const __m256 px = _mm256_sub_ps(mf, _mm256_mul_ps(qf, stride));
+        const __m256 py = _mm256_sub_ps(qf, half);
         // Lanes interleave within each 128-bit half; the two halves are put back in order.
         const __m256 low = _mm256_unpacklo_ps(px, py);
         const __m256 high = _mm256_unpackhi_ps(px, py);
@@ -160,17 +168,41 @@ __attribute__((target("avx2"))) std::size_t writeCentresAvx2(const int *order, s
 }
 #endif
 
-void writeCentres(const int *order, std::size_t n, int width, int cellCount, float *pts)
+// Lists the eight cells from `first` on, whose centres are (x0 + k, y) for k < 8.
+void writeEight(int first, float x0, float y, int *order, float *pts)
+{
+#if defined(__x86_64__)
+    const __m128i j = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(order), j);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(order + 4), _mm_add_epi32(j, _mm_set1_epi32(4)));
+    const __m128 ys = _mm_set1_ps(y);
+    const __m128 xs = _mm_add_ps(_mm_set1_ps(x0), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 xs4 = _mm_add_ps(xs, _mm_set1_ps(4.0f));
+    _mm_storeu_ps(pts, _mm_unpacklo_ps(xs, ys));
+    _mm_storeu_ps(pts + 4, _mm_unpackhi_ps(xs, ys));
+    _mm_storeu_ps(pts + 8, _mm_unpacklo_ps(xs4, ys));
+    _mm_storeu_ps(pts + 12, _mm_unpackhi_ps(xs4, ys));
+#else
+    for (int k = 0; k < 8; ++k) {
+        order[k] = first + k;
+        pts[2 * k] = x0 + static_cast<float>(k);
+        pts[2 * k + 1] = y;
+    }
+#endif
+}
+
+// Turns the walk's map places into grid indices and writes their centres.
+void placeCells(int *order, std::size_t n, int width, std::size_t mapSize, float *pts)
 {
     std::size_t done = 0;
 #if defined(__x86_64__)
-    if (cellCount < kVectorCentresBelow) {
+    if (mapSize < kVectorCentresBelow) {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2)
-            done = writeCentresAvx2(order, n, width, pts);
+            done = placeCellsAvx2(order, n, width, pts);
     }
 #endif
-    writeCentresPlain(order + done, n - done, width, pts + 2 * done);
+    placeCellsPlain(order + done, n - done, width, pts + 2 * done);
 }
 
 // Kept per thread: a large region's fill touches no fresh memory after the first.
@@ -379,25 +411,42 @@ void PaintController::restore(const PictureProgress &progress)
     }
     m_paintedCells.resize(at(m_cellCount));
     int *order = m_paintedCells.data();
-    // Runs of one colour keep its write position in a register rather than in the table.
+    // Runs of one colour keep its write position in a register rather than in the table, and
+    // eight painted cells of that colour in a row go at once.
     int colour = -1;
     float *pts = nullptr;
-    float py = 0.5f;
-    for (int y = 0, j = 0; y < m_height; ++y, py += 1.0f) {
-        float px = 0.5f;
-        for (int x = 0; x < m_width; ++x, ++j, px += 1.0f) {
-            if (!painted[j])
-                continue;
-            if (target[j] != colour) {
-                if (colour >= 0)
-                    points[at(colour)] = pts;
-                colour = target[j];
-                pts = points[at(colour)];
+    constexpr std::uint64_t eachByte = 0x0101010101010101;
+    for (int y = 0, j = 0; y < m_height; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int x = 0; x < m_width;) {
+            if (x + 8 <= m_width && colour >= 0) {
+                std::uint64_t paintedEight = 0;
+                std::uint64_t targetEight = 0;
+                std::memcpy(&paintedEight, painted + j, 8);
+                std::memcpy(&targetEight, target + j, 8);
+                if (paintedEight == eachByte && targetEight == eachByte * static_cast<std::uint64_t>(colour)) {
+                    writeEight(j, static_cast<float>(x) + 0.5f, py, order, pts);
+                    order += 8;
+                    pts += 16;
+                    x += 8;
+                    j += 8;
+                    continue;
+                }
             }
-            pts[0] = px;
-            pts[1] = py;
-            pts += 2;
-            *order++ = j;
+            if (painted[j]) {
+                if (target[j] != colour) {
+                    if (colour >= 0)
+                        points[at(colour)] = pts;
+                    colour = target[j];
+                    pts = points[at(colour)];
+                }
+                pts[0] = static_cast<float>(x) + 0.5f;
+                pts[1] = py;
+                pts += 2;
+                *order++ = j;
+            }
+            ++x;
+            ++j;
         }
     }
     if (colour >= 0)
@@ -705,19 +754,18 @@ void PaintController::bucketFill(int start)
     std::uint8_t *fillable = map.cells.data();
     const std::size_t stride = map.stride;
 
-    // A cell travels as one word: its byte's place in the map, and its index in the grid in the
-    // upper half, so that a step is one addition and a queued cell is one store.
-    constexpr std::uint64_t gridUnit = std::uint64_t {1} << 32;
-    const std::uint64_t sideways = 1 + gridUnit;
-    const std::uint64_t downwards = stride + width * gridUnit;
-    thread_local std::vector<std::uint64_t> stack;
+    // A cell travels as its byte's place in the map: a step is one addition, and a queued cell
+    // one 4-byte store.
+    const auto stride32 = static_cast<std::uint32_t>(stride);
+    thread_local std::vector<std::uint32_t> stack;
     if (stack.size() < remaining)
         stack.resize(remaining);
-    std::uint64_t *const bottom = stack.data();
-    std::uint64_t *top = bottom;
+    std::uint32_t *const bottom = stack.data();
+    std::uint32_t *top = bottom;
 
-    // The fill order goes straight to the end of paintedCells (reserved for every cell); the
-    // painted mask and the points are written from the map and the order after the walk.
+    // The fill order goes straight to the end of paintedCells (reserved for every cell), as map
+    // places until the walk ends; the painted mask and the points are written from the map and
+    // the order after the walk.
     const std::size_t first = m_paintedCells.size();
     m_paintedCells.resize(first + remaining);
     int *const orderBegin = m_paintedCells.data() + first;
@@ -729,48 +777,48 @@ void PaintController::bucketFill(int start)
     // The walk's byte is also kept as a pointer, so that no neighbour needs its address worked
     // out.
     const std::size_t startY = at(start) / width;
-    std::uint64_t cell = map.at(at(start) - startY * width, startY) | at(start) * gridUnit;
+    auto cell = static_cast<std::uint32_t>(map.at(at(start) - startY * width, startY));
     const auto up = -static_cast<std::ptrdiff_t>(stride);
     const auto down = static_cast<std::ptrdiff_t>(stride);
-    std::uint8_t *here = fillable + static_cast<std::uint32_t>(cell);
+    std::uint8_t *here = fillable + cell;
     *here = 0;
     for (;;) {
-        *order++ = static_cast<int>(cell >> 32);
+        *order++ = static_cast<int>(cell);
         const bool left = here[-1];
         const bool right = here[1];
         const bool above = here[up];
         const bool below = here[down];
-        const auto push = [&](std::uint8_t &neighbour, std::uint64_t queued) {
+        const auto push = [&](std::uint8_t &neighbour, std::uint32_t queued) {
             neighbour = 0;
             *top++ = queued;
         };
         if (below) {
             if (left)
-                push(here[-1], cell - sideways);
+                push(here[-1], cell - 1);
             if (right)
-                push(here[1], cell + sideways);
+                push(here[1], cell + 1);
             if (above)
-                push(here[up], cell - downwards);
+                push(here[up], cell - stride32);
             here += down;
-            cell += downwards;
+            cell += stride32;
         } else if (above) {
             if (left)
-                push(here[-1], cell - sideways);
+                push(here[-1], cell - 1);
             if (right)
-                push(here[1], cell + sideways);
+                push(here[1], cell + 1);
             here += up;
-            cell -= downwards;
+            cell -= stride32;
         } else if (right) {
             if (left)
-                push(here[-1], cell - sideways);
+                push(here[-1], cell - 1);
             here += 1;
-            cell += sideways;
+            cell += 1;
         } else if (left) {
             here -= 1;
-            cell -= sideways;
+            cell -= 1;
         } else if (top != bottom) {
             cell = *--top;
-            here = fillable + static_cast<std::uint32_t>(cell);
+            here = fillable + cell;
             continue;
         } else {
             break;
@@ -782,7 +830,7 @@ void PaintController::bucketFill(int start)
     const std::span<const int> filled(orderBegin, n);
     map.markTaken(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
     int &len = m_paintedLen[at(colour)];
-    writeCentres(orderBegin, n, m_width, m_cellCount, m_paintedPts[at(colour)].data() + 2 * at(len));
+    placeCells(orderBegin, n, m_width, map.cells.size(), m_paintedPts[at(colour)].data() + 2 * at(len));
     len += static_cast<int>(n);
     m_cellsDone += static_cast<int>(n);
     m_doneByColour[at(colour)] += static_cast<int>(n);

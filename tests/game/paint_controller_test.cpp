@@ -1009,6 +1009,59 @@ TEST(PaintControllerTest, RestoreChecksEveryCellOfALargerGrid)
     }
 }
 
+// Rows of runs from one cell to a whole row, painted in runs as well, so that restoring meets
+// every alignment of eight painted cells of one colour and every way of breaking one.
+TEST(PaintControllerTest, RestoreListsThePaintedCellsInReadingOrderWithTheirCentres)
+{
+    constexpr int width = 45;
+    constexpr int height = 12;
+    std::mt19937 random(7);
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        while (static_cast<int>(row.size()) < width)
+            row.append(1 + random() % (y == 0 ? 45 : 12), "0123."[random() % 5]);
+        rows.push_back(row.substr(0, width));
+    }
+    const auto picture = makePicture(rows, 4);
+    const auto &target = picture->frames.front().cells;
+    PictureProgress record;
+    {
+        PaintRun blank(picture);
+        record = blank.controller.toProgress();
+    }
+    record.cellsDone = 0;
+    for (std::size_t j = 0; j < target.size();) {
+        const std::size_t run = 1 + random() % 20;
+        const bool paint = random() % 4 != 0;
+        for (std::size_t k = 0; k < run && j < target.size(); ++k, ++j) {
+            if (paint && target[j] != kEmptyCell) {
+                record.painted[j] = 1;
+                ++record.cellsDone;
+            }
+        }
+    }
+
+    PaintRun restored(picture, &record);
+    std::vector<int> order;
+    std::vector<std::vector<float>> points(4);
+    for (int j = 0; j < width * height; ++j) {
+        if (!record.painted[static_cast<std::size_t>(j)])
+            continue;
+        order.push_back(j);
+        auto &colourPoints = points[target[static_cast<std::size_t>(j)]];
+        colourPoints.push_back(static_cast<float>(j % width) + 0.5f);
+        colourPoints.push_back(static_cast<float>(j / width) + 0.5f);
+    }
+    EXPECT_THAT(restored.controller.paintedCells(), ElementsAreArray(order));
+    for (std::size_t c = 0; c < points.size(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(restored.controller.paintedLen()[c], static_cast<int>(points[c].size() / 2));
+        points[c].resize(restored.controller.paintedPts()[c].size(), 0.0f);
+        EXPECT_THAT(restored.controller.paintedPts()[c], ElementsAreArray(points[c]));
+    }
+}
+
 TEST(PaintControllerTest, RestoreAcceptsAnEmptyBucketAndAMarkOfTheLastColour)
 {
     const auto picture = makePicture({"01", "22"}, 3);
