@@ -3,8 +3,10 @@
 #include "app/app_locale.h"
 #include "app/fonts.h"
 #include "app/theme.h"
+#include "l10n/locale.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QTemporaryDir>
@@ -12,6 +14,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
 
 namespace cellora {
 namespace {
@@ -85,6 +91,70 @@ TEST(OnlyBundledFonts, FontconfigKnowsTheBundledFolderAloneAndNothingIsRegistere
     EXPECT_TRUE(fonts.heldBackRegistered());
     EXPECT_EQ(fonts.families(), families);
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(0).isEmpty());
+}
+
+// Every text of `entry`: a plain one, or each plural form.
+void collectTexts(const nlohmann::json &entry, std::vector<std::string> &texts)
+{
+    if (entry.is_string())
+        texts.push_back(entry.get<std::string>());
+    else if (entry.is_object())
+        for (const auto &[key, value] : entry.items())
+            collectTexts(value, texts);
+}
+
+// With no system font to fall back on, a character that no bundled font has would be drawn as a
+// box: every interface text of every language, the pictures' titles among them, and every
+// language's own name in the language sheet must be covered.
+TEST(OnlyBundledFonts, EveryLanguagesTextsAndNamesHaveTheirGlyphs)
+{
+    QTemporaryDir cache;
+    ASSERT_TRUE(useOnlyBundledFonts(kFontDirectory, cache.path()));
+    FcPattern *all = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, all, objects);
+    ASSERT_TRUE(fonts);
+    FcCharSet *covered = FcCharSetCreate();
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcCharSet *chars = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch)
+            FcCharSetMerge(covered, chars, nullptr);
+    }
+    FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(all);
+
+    std::map<std::string, std::vector<std::string>> textsByLanguage;
+    const QDir translations(QStringLiteral(CELLORA_L10N_DIR));
+    const QStringList files = translations.entryList({QStringLiteral("*.json")});
+    ASSERT_GE(files.size(), 30);
+    for (const QString &name : files) {
+        QFile file(translations.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto catalog = nlohmann::json::parse(file.readAll().toStdString());
+        for (const auto &[key, entry] : catalog.items())
+            collectTexts(entry.at("text"), textsByLanguage[name.toStdString()]);
+    }
+    for (const auto &[tag, name] : languageNames())
+        textsByLanguage["language names"].push_back(name);
+
+    std::set<std::string> missing;
+    for (const auto &[language, texts] : textsByLanguage) {
+        for (const std::string &text : texts) {
+            for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+                const QChar::Category category = QChar::category(c);
+                // Spaces, line breaks and the invisible format marks (isolates, joiners) are not drawn.
+                if (category == QChar::Other_Format || category == QChar::Other_Control
+                    || category == QChar::Separator_Space || category == QChar::Separator_Line
+                    || category == QChar::Separator_Paragraph)
+                    continue;
+                if (!FcCharSetHasChar(covered, c))
+                    missing.insert(language + " U+" + QString::number(c, 16).toUpper().toStdString());
+            }
+        }
+    }
+    FcCharSetDestroy(covered);
+    EXPECT_THAT(missing, ::testing::IsEmpty());
 }
 
 TEST(OnlyBundledFonts, AFolderWithoutFontsChangesNothing)
