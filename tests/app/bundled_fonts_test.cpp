@@ -24,22 +24,29 @@ namespace {
 
 const QString kFontDirectory = QStringLiteral(CELLORA_FONT_DIR);
 
-// The files of every font fontconfig lists.
-QStringList listedFiles()
+// Calls `each` with every font fontconfig lists, holding `object` (FC_FILE, FC_CHARSET, ...).
+template<typename Each> void forEachListedFont(const char *object, Each each)
 {
     FcPattern *all = FcPatternCreate();
-    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcObjectSet *objects = FcObjectSetBuild(object, nullptr);
     FcFontSet *fonts = FcFontList(nullptr, all, objects);
-    QStringList files;
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcChar8 *file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-            files.append(QString::fromUtf8(reinterpret_cast<const char *>(file)));
-    }
+    for (int i = 0; fonts && i < fonts->nfont; ++i)
+        each(fonts->fonts[i]);
     if (fonts)
         FcFontSetDestroy(fonts);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(all);
+}
+
+// The files of every font fontconfig lists.
+QStringList listedFiles()
+{
+    QStringList files;
+    forEachListedFont(FC_FILE, [&files](FcPattern *font) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch)
+            files.append(QString::fromUtf8(reinterpret_cast<const char *>(file)));
+    });
     return files;
 }
 
@@ -110,19 +117,15 @@ TEST(OnlyBundledFonts, EveryLanguagesTextsAndNamesHaveTheirGlyphs)
 {
     QTemporaryDir cache;
     ASSERT_TRUE(useOnlyBundledFonts(kFontDirectory, cache.path()));
-    FcPattern *all = FcPatternCreate();
-    FcObjectSet *objects = FcObjectSetBuild(FC_CHARSET, nullptr);
-    FcFontSet *fonts = FcFontList(nullptr, all, objects);
-    ASSERT_TRUE(fonts);
     FcCharSet *covered = FcCharSetCreate();
-    for (int i = 0; i < fonts->nfont; ++i) {
+    int fonts = 0;
+    forEachListedFont(FC_CHARSET, [&](FcPattern *font) {
         FcCharSet *chars = nullptr;
-        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch)
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch)
             FcCharSetMerge(covered, chars, nullptr);
-    }
-    FcFontSetDestroy(fonts);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(all);
+        ++fonts;
+    });
+    ASSERT_GT(fonts, 0);
 
     std::map<std::string, std::vector<std::string>> textsByLanguage;
     const QDir translations(QStringLiteral(CELLORA_L10N_DIR));
