@@ -10,8 +10,13 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__x86_64__)
+// The vector loops are for x86-64; CELLORA_PLAIN_LOOPS builds the portable ones there too, so
+// that the tests can run them.
+#if defined(__x86_64__) && !defined(CELLORA_PLAIN_LOOPS)
+#define CELLORA_VECTOR_LOOPS 1
 #include <immintrin.h>
+#else
+#define CELLORA_VECTOR_LOOPS 0
 #endif
 
 namespace cellora {
@@ -63,7 +68,7 @@ void colourOverClear(const std::uint8_t *target, const std::uint8_t *clear, std:
                      std::uint8_t colour, std::uint8_t *out)
 {
     std::size_t x = 0;
-#if defined(__x86_64__)
+#if CELLORA_VECTOR_LOOPS
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(colour));
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
@@ -83,81 +88,314 @@ void colourOverClear(const std::uint8_t *target, const std::uint8_t *clear, std:
     }
 }
 
-// One byte per cell that a bucket fill may take (1), framed by a clear column after each row
-// (also before the next) and a clear row above and below the grid: the clear bytes stand for
-// the edges, so no neighbour needs an edge test. Rows are W + 1 bytes apart, which for the
-// usual power-of-two widths also keeps a column's bytes out of a handful of cache sets.
+// Copies a block of `rows` x `cols` bytes to its transpose: src[r * srcStride + c] goes to
+// dst[c * dstStride + r]. Tiles of 8 rows by 16 columns go through three rounds of byte
+// interleaving; each round turns a byte's 7-bit position "row, column" one bit to the left, so
+// that afterwards vector i holds column 2i in its low half and column 2i + 1 in its high half.
+void transposeBytes(const std::uint8_t *src, std::size_t srcStride, std::uint8_t *dst, std::size_t dstStride,
+                    std::size_t rows, std::size_t cols)
+{
+    std::size_t r0 = 0;
+#if CELLORA_VECTOR_LOOPS
+    for (; r0 + 8 <= rows; r0 += 8) {
+        std::size_t c0 = 0;
+        for (; c0 + 16 <= cols; c0 += 16) {
+            // Unrolled throughout, so that the tile stays in registers.
+            __m128i v[8];
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < 8; ++i)
+                v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + (r0 + i) * srcStride + c0));
+#pragma GCC unroll 3
+            for (int round = 0; round < 3; ++round) {
+                __m128i next[8];
+#pragma GCC unroll 4
+                for (std::size_t i = 0; i < 4; ++i) {
+                    next[2 * i] = _mm_unpacklo_epi8(v[i], v[i + 4]);
+                    next[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + 4]);
+                }
+#pragma GCC unroll 8
+                for (std::size_t i = 0; i < 8; ++i)
+                    v[i] = next[i];
+            }
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < 8; ++i) {
+                std::uint8_t *column = dst + (c0 + 2 * i) * dstStride + r0;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(column), v[i]);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(column + dstStride),
+                                 _mm_unpackhi_epi64(v[i], v[i]));
+            }
+        }
+        for (std::size_t r = r0; r < r0 + 8; ++r) {
+            for (std::size_t c = c0; c < cols; ++c)
+                dst[c * dstStride + r] = src[r * srcStride + c];
+        }
+    }
+#endif
+    for (std::size_t r = r0; r < rows; ++r) {
+        for (std::size_t c = 0; c < cols; ++c)
+            dst[c * dstStride + r] = src[r * srcStride + c];
+    }
+}
+
+// One byte per cell that a bucket fill may take (1), column by column: a fill walks mostly up
+// and down columns, so the bytes it reads and clears in a row of steps lie side by side. Each
+// column is followed by a clear byte (which is also the one above the next column), a clear
+// column stands on either side of the grid, and kPad clear bytes lie before and after, so no
+// neighbour needs an edge test and 16-byte reads may run past a column's end.
 struct FillMap
 {
-    std::vector<std::uint8_t> cells;
-    std::size_t stride = 0;
+    static constexpr std::size_t kPad = 16;
+    static constexpr std::size_t kStrip = 16;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> strip; // kStrip rows of cells in reading order
+    std::size_t stride = 0; // H + 1: from a cell to its right-hand neighbour
 
-    std::size_t at(std::size_t x, std::size_t y) const { return (y + 1) * stride + x; }
+    std::uint8_t *origin() { return bytes.data() + kPad; }
+    std::size_t at(std::size_t x, std::size_t y) const { return (x + 1) * stride + y; }
 
     void build(const std::vector<std::uint8_t> &target, const std::uint8_t *painted, int width, int height,
                std::uint8_t colour)
     {
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
-        stride = w + 1;
+        stride = h + 1;
         // Only the frame needs clearing: every cell of the grid is written below.
-        cells.resize(stride * (h + 2) + 1);
-        std::fill_n(cells.begin(), stride, 0);
-        std::fill(cells.begin() + static_cast<std::ptrdiff_t>(stride * (h + 1)), cells.end(), 0);
-        for (std::size_t y = 0; y < h; ++y) {
-            cells[at(w, y)] = 0;
-            colourOverClear<false>(target.data() + y * w, painted + y * w, w, colour,
-                                   cells.data() + at(0, y));
+        bytes.resize(2 * kPad + (w + 2) * stride);
+        std::fill_n(bytes.begin(), kPad + stride, 0);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(kPad + at(w, 0)), bytes.end(), 0);
+        for (std::size_t x = 0; x < w; ++x)
+            origin()[at(x, h)] = 0;
+        strip.resize(kStrip * w);
+        for (std::size_t y0 = 0; y0 < h; y0 += kStrip) {
+            const std::size_t rows = std::min(kStrip, h - y0);
+            for (std::size_t r = 0; r < rows; ++r)
+                colourOverClear<false>(target.data() + (y0 + r) * w, painted + (y0 + r) * w, w, colour,
+                                       strip.data() + r * w);
+            transposeBytes(strip.data(), w, origin() + at(0, y0), stride, rows, w);
         }
     }
 
     // After a walk: every cell of the colour whose byte is clear is painted, whether it was before
     // or the walk took it. Cells the walk did not reach keep their byte.
     void markTaken(const std::vector<std::uint8_t> &target, std::uint8_t *painted, int width, int height,
-                   std::uint8_t colour) const
+                   std::uint8_t colour)
     {
         const auto w = static_cast<std::size_t>(width);
-        for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
-            colourOverClear<true>(target.data() + y * w, cells.data() + at(0, y), w, colour, painted + y * w);
+        const auto h = static_cast<std::size_t>(height);
+        for (std::size_t y0 = 0; y0 < h; y0 += kStrip) {
+            const std::size_t rows = std::min(kStrip, h - y0);
+            transposeBytes(origin() + at(0, y0), stride, strip.data(), w, w, rows);
+            for (std::size_t r = 0; r < rows; ++r)
+                colourOverClear<true>(target.data() + (y0 + r) * w, strip.data() + r * w, w, colour,
+                                      painted + (y0 + r) * w);
+        }
     }
 };
 
-// A walk lists its cells by their bytes' places in the map, m = (y + 1) S + x with S = W + 1;
-// afterwards each becomes its grid index j = y W + x = m - q - W, with q = y + 1 = m / S, and
-// its centre (x + 0.5, y + 0.5) = (m + 0.5 - q S, q - 0.5). In float, eight at a time where the
-// processor can, q = trunc((m + 0.5) / S): below 2^22 map bytes the quotient's rounding error
-// (under (H + 2) * 2^-23) stays below its distance to the next whole number (at least 0.5 / S),
-// so q is exact, and every other step is exact in float.
+// How many bytes from p on (p, p + 1, ...) are set, up to the first clear one; or, going up,
+// from p back (p, p - 1, ...). A column's clear byte ends either count, and the map's padding
+// keeps the 16-byte reads inside it.
+std::size_t setRunDown(const std::uint8_t *p)
+{
+    std::size_t n = 0;
+#if CELLORA_VECTOR_LOOPS
+    const __m128i zero = _mm_setzero_si128();
+    for (;; n += 16) {
+        const auto v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n));
+        const auto clear = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        if (clear != 0)
+            return n + static_cast<std::size_t>(__builtin_ctz(clear));
+    }
+#else
+    while (p[n])
+        ++n;
+    return n;
+#endif
+}
+
+std::size_t setRunUp(const std::uint8_t *p)
+{
+    std::size_t n = 0;
+#if CELLORA_VECTOR_LOOPS
+    const __m128i zero = _mm_setzero_si128();
+    for (;; n += 16) {
+        const auto v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - n - 15));
+        const auto clear = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        if (clear != 0)
+            return n + 15 - static_cast<std::size_t>(31 - __builtin_clz(clear));
+    }
+#else
+    while (p[-static_cast<std::ptrdiff_t>(n)])
+        ++n;
+    return n;
+#endif
+}
+
+// Clears n bytes from p; short runs with one 16-byte read and write, which puts back the bytes
+// after them as they were.
+void clearBytes(std::uint8_t *p, std::size_t n)
+{
+#if CELLORA_VECTOR_LOOPS
+    if (n <= 16) {
+        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i keep = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(static_cast<int>(n) - 1)));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_and_si128(v, keep));
+        return;
+    }
+#endif
+    std::memset(p, 0, n);
+}
+
+// The walk's steps down (Step 1) or up (Step -1) a column, from the cell at `here` over the
+// `steps` set bytes that follow it. Each cell between the two ends has the next one set and the
+// one before taken, so it is listed and queues just its left and right neighbours, in that order;
+// the run's last cell is left to be listed by the caller. Map bytes are 0 or 1, so a neighbour is
+// queued without a branch: both candidates are written and the top moves past the set ones.
+// The queue may be written up to kQueueSlack entries past its top.
+constexpr std::size_t kQueueSlack = 16;
+
+template<int Step>
+void queueRunPlain(const std::uint8_t *here, std::uint32_t cell, std::size_t steps, std::size_t stride,
+                   int *&order, std::uint32_t *&top)
+{
+    const auto side = static_cast<std::ptrdiff_t>(stride);
+    const auto side32 = static_cast<std::uint32_t>(stride);
+    int *out = order;
+    std::uint32_t *queue = top;
+    for (std::size_t k = 1; k < steps; ++k) {
+        const std::ptrdiff_t d = Step * static_cast<std::ptrdiff_t>(k);
+        const std::uint32_t c = cell + static_cast<std::uint32_t>(d);
+        *out++ = static_cast<int>(c);
+        const std::uint32_t left = here[d - side];
+        const std::uint32_t right = here[d + side];
+        queue[0] = c - side32;
+        queue[left] = c + side32;
+        queue += left + right;
+    }
+    order = out;
+    top = queue;
+}
+
+#if CELLORA_VECTOR_LOOPS
+// Sixteen cells at a time: their indices in one store, and their left and right neighbours
+// interleaved, kept where set and packed together, eight cells (sixteen candidates) at a time.
+template<int Step>
+__attribute__((target("avx512f,avx512bw,avx512vl,ssse3,popcnt"))) void
+queueRunAvx512(const std::uint8_t *here, std::uint32_t cell, std::size_t steps, std::size_t stride,
+               int *&order, std::uint32_t *&top)
+{
+    const auto side = static_cast<std::ptrdiff_t>(stride);
+    const auto s = static_cast<int>(stride);
+    const __m512i sixteen = _mm512_mullo_epi32(
+        _mm512_set1_epi32(Step), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    // Cell j of eight, then its left (-S) and right (+S) neighbour.
+    const __m512i eight = _mm512_add_epi32(
+        _mm512_mullo_epi32(_mm512_set1_epi32(Step),
+                           _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)),
+        _mm512_mask_blend_epi32(0xAAAA, _mm512_set1_epi32(-s), _mm512_set1_epi32(s)));
+    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int *out = order;
+    std::uint32_t *queue = top;
+    for (std::size_t k = 1; k < steps; k += 16) {
+        const auto count = static_cast<unsigned>(std::min<std::size_t>(16, steps - k));
+        const auto valid = static_cast<__mmask16>((1u << count) - 1);
+        const int base = static_cast<int>(cell) + Step * static_cast<int>(k);
+        _mm512_mask_storeu_epi32(out, valid, _mm512_add_epi32(_mm512_set1_epi32(base), sixteen));
+        out += count;
+        __m128i left;
+        __m128i right;
+        if constexpr (Step > 0) {
+            const std::uint8_t *p = here + k;
+            left = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - side));
+            right = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + side));
+        } else {
+            const std::uint8_t *p = here - k - 15;
+            left = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p - side)), reverse);
+            right = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + side)), reverse);
+        }
+        left = _mm_maskz_mov_epi8(valid, left);
+        right = _mm_maskz_mov_epi8(valid, right);
+        const __m128i firstEight = _mm_unpacklo_epi8(left, right);
+        const __m128i lastEight = _mm_unpackhi_epi8(left, right);
+        const __mmask16 first = _mm_test_epi8_mask(firstEight, firstEight);
+        const __mmask16 last = _mm_test_epi8_mask(lastEight, lastEight);
+        const __m512i candidates = _mm512_add_epi32(_mm512_set1_epi32(base), eight);
+        _mm512_storeu_si512(queue, _mm512_maskz_compress_epi32(first, candidates));
+        queue += _mm_popcnt_u32(first);
+        _mm512_storeu_si512(
+            queue,
+            _mm512_maskz_compress_epi32(last, _mm512_add_epi32(candidates, _mm512_set1_epi32(8 * Step))));
+        queue += _mm_popcnt_u32(last);
+    }
+    order = out;
+    top = queue;
+}
+#endif
+
+template<int Step>
+void walkRun(std::uint8_t *here, std::uint32_t cell, std::size_t steps, std::size_t stride, int *&order,
+             std::uint32_t *&top)
+{
+#if CELLORA_VECTOR_LOOPS
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl");
+    if (avx512)
+        queueRunAvx512<Step>(here, cell, steps, stride, order, top);
+    else
+        queueRunPlain<Step>(here, cell, steps, stride, order, top);
+#else
+    queueRunPlain<Step>(here, cell, steps, stride, order, top);
+#endif
+    // The run's bytes, and its sides along the cells between its ends.
+    const auto side = static_cast<std::ptrdiff_t>(stride);
+    const std::size_t between = steps - 1;
+    std::uint8_t *const run = Step > 0 ? here + 1 : here - steps;
+    std::uint8_t *const sides = Step > 0 ? here + 1 : here - between;
+    clearBytes(run, steps);
+    clearBytes(sides - side, between);
+    clearBytes(sides + side, between);
+}
+
+// A walk lists its cells by their bytes' places in the map, m = (x + 1) S + y with S = H + 1;
+// afterwards each becomes its grid index j = y W + x, with q = x + 1 = m / S and y = m - q S,
+// and its centre (q - 0.5, y + 0.5). In float, eight at a time where the processor can,
+// q = trunc((m + 0.5) / S): below 2^22 map bytes the quotient's rounding error (under
+// (W + 2) * 2^-23) stays below its distance to the next whole number (at least 0.5 / S), so q is
+// exact, and every other step is exact in float.
 constexpr std::size_t kVectorCentresBelow = std::size_t {1} << 22;
 
-void placeCellsPlain(int *order, std::size_t n, int width, float *pts)
+void placeCellsPlain(int *order, std::size_t n, int width, int stride, float *pts)
 {
-    const int stride = width + 1;
     for (std::size_t i = 0; i < n; ++i) {
         const int m = order[i];
         const int q = m / stride;
-        order[i] = m - q - width;
-        pts[2 * i] = static_cast<float>(m - q * stride) + 0.5f;
-        pts[2 * i + 1] = static_cast<float>(q) - 0.5f;
+        const int y = m - q * stride;
+        order[i] = y * width + q - 1;
+        pts[2 * i] = static_cast<float>(q) - 0.5f;
+        pts[2 * i + 1] = static_cast<float>(y) + 0.5f;
     }
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) std::size_t placeCellsAvx2(int *order, std::size_t n, int width, float *pts)
+#if CELLORA_VECTOR_LOOPS
+__attribute__((target("avx2"))) std::size_t placeCellsAvx2(int *order, std::size_t n, int width, int stride,
+                                                           float *pts)
 {
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 stride = _mm256_set1_ps(static_cast<float>(width + 1));
-    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(width + 1));
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(stride));
+    const __m256i s = _mm256_set1_epi32(stride);
     const __m256i w = _mm256_set1_epi32(width);
+    const __m256i one = _mm256_set1_epi32(1);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(order + i));
         const __m256 mf = _mm256_add_ps(_mm256_cvtepi32_ps(m), half);
         const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(mf, inverse));
-        const __m256 qf = _mm256_cvtepi32_ps(q);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(order + i), _mm256_sub_epi32(_mm256_sub_epi32(m, q), w));
-        const __m256 px = _mm256_sub_ps(mf, _mm256_mul_ps(qf, stride));
-        const __m256 py = _mm256_sub_ps(qf, half);
+        const __m256i y = _mm256_sub_epi32(m, _mm256_mullo_epi32(q, s));
+        const __m256i j = _mm256_add_epi32(_mm256_mullo_epi32(y, w), _mm256_sub_epi32(q, one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(order + i), j);
+        const __m256 px = _mm256_sub_ps(_mm256_cvtepi32_ps(q), half);
+        const __m256 py = _mm256_add_ps(_mm256_cvtepi32_ps(y), half);
         // Lanes interleave within each 128-bit half; the two halves are put back in order.
         const __m256 low = _mm256_unpacklo_ps(px, py);
         const __m256 high = _mm256_unpackhi_ps(px, py);
@@ -171,7 +409,7 @@ __attribute__((target("avx2"))) std::size_t placeCellsAvx2(int *order, std::size
 // Lists the eight cells from `first` on, whose centres are (x0 + k, y) for k < 8.
 void writeEight(int first, float x0, float y, int *order, float *pts)
 {
-#if defined(__x86_64__)
+#if CELLORA_VECTOR_LOOPS
     const __m128i j = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(order), j);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(order + 4), _mm_add_epi32(j, _mm_set1_epi32(4)));
@@ -192,17 +430,19 @@ void writeEight(int first, float x0, float y, int *order, float *pts)
 }
 
 // Turns the walk's map places into grid indices and writes their centres.
-void placeCells(int *order, std::size_t n, int width, std::size_t mapSize, float *pts)
+void placeCells(int *order, std::size_t n, int width, int stride, std::size_t mapSize, float *pts)
 {
     std::size_t done = 0;
-#if defined(__x86_64__)
+#if CELLORA_VECTOR_LOOPS
     if (mapSize < kVectorCentresBelow) {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2)
-            done = placeCellsAvx2(order, n, width, pts);
+            done = placeCellsAvx2(order, n, width, stride, pts);
     }
+#else
+    static_cast<void>(mapSize);
 #endif
-    placeCellsPlain(order + done, n - done, width, pts + 2 * done);
+    placeCellsPlain(order + done, n - done, width, stride, pts + 2 * done);
 }
 
 // Kept per thread: a large region's fill touches no fresh memory after the first.
@@ -336,7 +576,7 @@ void PaintController::restore(const PictureProgress &progress)
     unsigned anyWrong = 0;
     std::int64_t paintedCount = 0;
     std::size_t i = 0;
-#if defined(__x86_64__)
+#if CELLORA_VECTOR_LOOPS
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i one = _mm_set1_epi8(1);
@@ -424,7 +664,8 @@ void PaintController::restore(const PictureProgress &progress)
                 std::uint64_t targetEight = 0;
                 std::memcpy(&paintedEight, painted + j, 8);
                 std::memcpy(&targetEight, target + j, 8);
-                if (paintedEight == eachByte && targetEight == eachByte * static_cast<std::uint64_t>(colour)) {
+                if (paintedEight == eachByte
+                    && targetEight == eachByte * static_cast<std::uint64_t>(colour)) {
                     writeEight(j, static_cast<float>(x) + 0.5f, py, order, pts);
                     order += 8;
                     pts += 16;
@@ -751,15 +992,14 @@ void PaintController::bucketFill(int start)
     // visited".
     FillMap &map = fillMap();
     map.build(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
-    std::uint8_t *fillable = map.cells.data();
+    std::uint8_t *fillable = map.origin();
     const std::size_t stride = map.stride;
 
     // A cell travels as its byte's place in the map: a step is one addition, and a queued cell
     // one 4-byte store.
-    const auto stride32 = static_cast<std::uint32_t>(stride);
     thread_local std::vector<std::uint32_t> stack;
-    if (stack.size() < remaining)
-        stack.resize(remaining);
+    if (stack.size() < remaining + kQueueSlack)
+        stack.resize(remaining + kQueueSlack);
     std::uint32_t *const bottom = stack.data();
     std::uint32_t *top = bottom;
 
@@ -778,59 +1018,76 @@ void PaintController::bucketFill(int start)
     // out.
     const std::size_t startY = at(start) / width;
     auto cell = static_cast<std::uint32_t>(map.at(at(start) - startY * width, startY));
-    const auto up = -static_cast<std::ptrdiff_t>(stride);
-    const auto down = static_cast<std::ptrdiff_t>(stride);
+    const auto side = static_cast<std::ptrdiff_t>(stride);
+    const auto side32 = static_cast<std::uint32_t>(stride);
     std::uint8_t *here = fillable + cell;
     *here = 0;
     for (;;) {
         *order++ = static_cast<int>(cell);
-        const bool left = here[-1];
-        const bool right = here[1];
-        const bool above = here[up];
-        const bool below = here[down];
+        const bool left = here[-side];
+        const bool right = here[side];
+        const bool above = here[-1];
+        const bool below = here[1];
         const auto push = [&](std::uint8_t &neighbour, std::uint32_t queued) {
             neighbour = 0;
             *top++ = queued;
         };
         if (below) {
             if (left)
-                push(here[-1], cell - 1);
+                push(here[-side], cell - side32);
             if (right)
-                push(here[1], cell + 1);
+                push(here[side], cell + side32);
             if (above)
-                push(here[up], cell - stride32);
-            here += down;
-            cell += stride32;
-        } else if (above) {
-            if (left)
                 push(here[-1], cell - 1);
-            if (right)
-                push(here[1], cell + 1);
-            here += up;
-            cell -= stride32;
-        } else if (right) {
-            if (left)
-                push(here[-1], cell - 1);
-            here += 1;
-            cell += 1;
-        } else if (left) {
-            here -= 1;
-            cell -= 1;
-        } else if (top != bottom) {
-            cell = *--top;
-            here = fillable + cell;
+            // The walk goes on down while it can; the run's last cell is listed at the top.
+            const std::size_t steps = setRunDown(here + 1);
+            walkRun<1>(here, cell, steps, stride, order, top);
+            here += steps;
+            cell += static_cast<std::uint32_t>(steps);
             continue;
+        }
+        if (above) {
+            if (left)
+                push(here[-side], cell - side32);
+            if (right)
+                push(here[side], cell + side32);
+            const std::size_t steps = setRunUp(here - 1);
+            walkRun<-1>(here, cell, steps, stride, order, top);
+            here -= steps;
+            cell -= static_cast<std::uint32_t>(steps);
+            continue;
+        }
+        if (right) {
+            if (left)
+                push(here[-side], cell - side32);
+            here += side;
+            cell += side32;
+        } else if (left) {
+            here -= side;
+            cell -= side32;
         } else {
-            break;
+            // Queued cells whose neighbours are all taken end where they are listed.
+            for (;;) {
+                if (top == bottom)
+                    goto walked;
+                cell = *--top;
+                here = fillable + cell;
+                if ((here[-1] | here[1] | here[-side] | here[side]) != 0)
+                    break;
+                *order++ = static_cast<int>(cell);
+            }
+            continue;
         }
         *here = 0;
     }
+walked:
     const auto n = static_cast<std::size_t>(order - orderBegin);
     m_paintedCells.resize(first + n);
     const std::span<const int> filled(orderBegin, n);
     map.markTaken(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
     int &len = m_paintedLen[at(colour)];
-    placeCells(orderBegin, n, m_width, map.cells.size(), m_paintedPts[at(colour)].data() + 2 * at(len));
+    placeCells(orderBegin, n, m_width, static_cast<int>(stride), map.bytes.size(),
+               m_paintedPts[at(colour)].data() + 2 * at(len));
     len += static_cast<int>(n);
     m_cellsDone += static_cast<int>(n);
     m_doneByColour[at(colour)] += static_cast<int>(n);
