@@ -30,7 +30,7 @@ std::shared_ptr<const PixPicture> makePicture(int colours)
     picture->par = 600;
     for (int c = 0; c < colours; ++c) {
         char entry[8];
-        std::snprintf(entry, sizeof entry, "#%02x80%02x", c * 7, 255 - c * 7);
+        std::snprintf(entry, sizeof entry, "#%02x80%02x", (c * 4) & 0xff, (255 - c * 4) & 0xff);
         picture->palette.emplace_back(entry);
     }
     PixFrame frame {kSide, kSide, std::vector<std::uint8_t>(kCells)};
@@ -131,6 +131,27 @@ void BM_BucketFillWholePicture(benchmark::State &state)
     }
 }
 
+// A fill of one 64 x 64 block of the 64-colour picture: most fills take a small part of the
+// picture, while the fill map is built over all of it.
+void BM_BucketFillOneBlock(benchmark::State &state)
+{
+    const auto picture = makePicture(64);
+    GameplayCounters counters;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto controller = std::make_unique<PaintController>(counters, picture);
+        controller->setEventListener(eventSink);
+        controller->setTool(Tool::bucket);
+        state.ResumeTiming();
+        controller->strokeStart(kSide / 2, kSide / 2);
+        if (controller->cellsDone() != 64 * 64)
+            state.SkipWithError("the fill did not cover the block");
+        state.PauseTiming();
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_RestoreFullRecord(benchmark::State &state)
 {
     const auto picture = makePicture(8);
@@ -169,6 +190,7 @@ BENCHMARK(BM_FloorMemcpyMask)->UseRealTime();
 BENCHMARK(BM_RowStroke)->UseRealTime();
 BENCHMARK(BM_DiagonalDrag1000Moves)->UseRealTime();
 BENCHMARK(BM_BucketFillWholePicture)->UseRealTime();
+BENCHMARK(BM_BucketFillOneBlock)->UseRealTime();
 BENCHMARK(BM_RestoreFullRecord)->UseRealTime();
 BENCHMARK(BM_PictureFingerprint)->UseRealTime();
 

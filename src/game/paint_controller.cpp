@@ -445,6 +445,9 @@ void placeCells(int *order, std::size_t n, int width, int stride, std::size_t ma
     placeCellsPlain(order + done, n - done, width, stride, pts + 2 * done);
 }
 
+// A fill that takes more than one cell in this many of the picture marks its cells from the map.
+constexpr std::size_t kMarkFromMapAbove = 16;
+
 // Kept per thread: a large region's fill touches no fresh memory after the first.
 FillMap &fillMap()
 {
@@ -1084,10 +1087,17 @@ walked:
     const auto n = static_cast<std::size_t>(order - orderBegin);
     m_paintedCells.resize(first + n);
     const std::span<const int> filled(orderBegin, n);
-    map.markTaken(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
     int &len = m_paintedLen[at(colour)];
     placeCells(orderBegin, n, m_width, static_cast<int>(stride), map.bytes.size(),
                m_paintedPts[at(colour)].data() + 2 * at(len));
+    // A small region is marked cell by cell; a large one from the map, row by row, which reads
+    // the whole map back.
+    if (n * kMarkFromMapAbove < m_target->size()) {
+        for (int j : filled)
+            painted[at(j)] = 1;
+    } else {
+        map.markTaken(*m_target, painted, m_width, m_height, static_cast<std::uint8_t>(colour));
+    }
     len += static_cast<int>(n);
     m_cellsDone += static_cast<int>(n);
     m_doneByColour[at(colour)] += static_cast<int>(n);

@@ -459,6 +459,7 @@ INSTANTIATE_TEST_SUITE_P(, BucketFillOrder,
                                            FillCase {"Width63", 63, 9, 10}, FillCase {"Width64", 64, 8, 10},
                                            FillCase {"Width65", 65, 7, 10}, FillCase {"Width129", 129, 6, 15},
                                            FillCase {"Open40", 40, 40, 5}, FillCase {"Maze31", 31, 31, 40},
+                                           FillCase {"Islands32", 32, 32, 55},
                                            FillCase {"Largest", 512, 512, 2}),
                          [](const auto &param) { return param.param.name; });
 
