@@ -1007,8 +1007,8 @@ void PaintController::bucketFill(int start)
     std::uint32_t *top = bottom;
 
     // The fill order goes straight to the end of paintedCells (reserved for every cell), as map
-    // places until the walk ends; the painted mask and the points are written from the map and
-    // the order after the walk.
+    // places until the walk ends; the points and the painted mask are written from the order
+    // (or, for a large region, the mask from the map) after the walk.
     const std::size_t first = m_paintedCells.size();
     m_paintedCells.resize(first + remaining);
     int *const orderBegin = m_paintedCells.data() + first;

@@ -164,8 +164,10 @@ TEST(OnlyBundledFonts, AFolderWithoutFontsChangesNothing)
 {
     QTemporaryDir empty;
     QTemporaryDir cache;
+    const QStringList before = listedFiles();
     EXPECT_FALSE(useOnlyBundledFonts(empty.path(), cache.path()));
     EXPECT_FALSE(useOnlyBundledFonts(empty.path() + QStringLiteral("/missing"), cache.path()));
+    EXPECT_EQ(listedFiles(), before);
     // Still open to the real folder afterwards.
     EXPECT_TRUE(useOnlyBundledFonts(kFontDirectory, cache.path()));
 }
