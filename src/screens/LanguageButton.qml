@@ -112,9 +112,12 @@ Item {
                     Accessible.onPressAction: choose()
 
                     function choose() {
-                        // Before closing: the closed sheet lets its rows go, this one too.
+                        // A language already loaded comes in during this call, and a change
+                        // of writing direction rebuilds every row, this one too: what is
+                        // needed after the choice is taken before it.
+                        const popup = sheet
                         choices.choose(tag)
-                        sheet.close()
+                        popup.close()
                     }
 
                     Text {

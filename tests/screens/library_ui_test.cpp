@@ -313,6 +313,9 @@ TEST(LibraryUi, ThePickerSwitchesEveryTextAtOnceAndArabicIsMirrored)
     game.click("languageRow_system");
     EXPECT_EQ(library.scope()->settings()->languageText(), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.scope()->locale()->languageTag() == "en-GB"; }));
+    // English was loaded at start, so it came in during the tap and turned the layout back
+    // left to right, which rebuilds the sheet's rows; the sheet closes all the same.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !game.shows("libraryLanguageButtonSheet"); }));
 }
 
 TEST(LibraryUi, LanguageChoicesAreTheSupportedLanguagesInTheirOwnNames)
