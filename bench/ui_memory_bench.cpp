@@ -132,7 +132,7 @@ double median(std::vector<double> values)
 
 // --- the child: one session of the game ---------------------------------------------------
 
-PaintRun *runOf(const testing::GameWindow &game)
+PaintRun *runOf(const cellora::testing::GameWindow &game)
 {
     QQuickItem *screen = game.item("paintScreen");
     PaintScreenState *state = screen ? screen->findChild<PaintScreenState *>() : nullptr;
@@ -142,8 +142,8 @@ PaintRun *runOf(const testing::GameWindow &game)
 int childSession(const QString &mode, const QString &dataDir)
 {
     const QString route = mode == "paint" ? "/paint/" + kId : QStringLiteral("/library");
-    testing::GameWindow game(
-        route, {"en-GB"}, [dataDir](testing::FakeHost &host, const QString &) { host.answer("dataDirectory", dataDir); },
+    cellora::testing::GameWindow game(
+        route, {"en-GB"}, [dataDir](cellora::testing::FakeHost &host, const QString &) { host.answer("dataDirectory", dataDir); },
         GameDelegate(), [](AppScope::Options &options) { options.content.contentBase = QStringLiteral("https://127.0.0.1:9/api"); });
     if (!game.window() || !game.waitOpen())
         return 3;

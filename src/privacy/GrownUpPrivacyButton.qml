@@ -16,7 +16,13 @@ Item {
         if (dialog)
             return
         const opened = dialogComponent.createObject(T.Overlay.overlay, { scope: button.scope })
-        opened.closed.connect(() => { button.dialog = null; opened.destroy() })
+        opened.closed.connect(() => {
+            // The window closing takes the button down first, and the dialog with it.
+            if (!button)
+                return
+            button.dialog = null
+            opened.destroy()
+        })
         button.dialog = opened
         opened.open()
     }

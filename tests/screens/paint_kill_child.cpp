@@ -36,7 +36,7 @@ void report(const std::string &line)
 class Session
 {
 public:
-    Session(testing::GameWindow &game, const QString &id, unsigned seed) : m_game(game), m_id(id), m_random(seed) { }
+    Session(cellora::testing::GameWindow &game, const QString &id, unsigned seed) : m_game(game), m_id(id), m_random(seed) { }
 
     void start()
     {
@@ -127,7 +127,7 @@ private:
         QTimer::singleShot(std::uniform_int_distribution<int>(5, 120)(m_random), [this] { step(); });
     }
 
-    testing::GameWindow &m_game;
+    cellora::testing::GameWindow &m_game;
     QString m_id;
     std::mt19937 m_random;
     int m_steps = 0;
@@ -147,8 +147,8 @@ int main(int argc, char **argv)
     const QString dataDir = QString::fromLocal8Bit(argv[1]);
     const QString id = QString::fromLocal8Bit(argv[2]);
     const unsigned seed = static_cast<unsigned>(std::stoul(argv[3]));
-    testing::GameWindow game(
-        "/paint/" + id, {"en-GB"}, [dataDir](testing::FakeHost &host, const QString &) { host.answer("dataDirectory", dataDir); },
+    cellora::testing::GameWindow game(
+        "/paint/" + id, {"en-GB"}, [dataDir](cellora::testing::FakeHost &host, const QString &) { host.answer("dataDirectory", dataDir); },
         GameDelegate(), [](AppScope::Options &options) { options.content.contentBase = QStringLiteral("https://127.0.0.1:9/api"); });
     if (!game.window())
         return 3;

@@ -10,10 +10,13 @@
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -60,6 +63,12 @@ public:
             configure(options);
         m_gate
             = std::make_unique<StorageBootstrap>(StorageBootstrap::nativeOpener(m_host), m_locale, options);
+        QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &warnings) {
+            for (const QQmlError &warning : warnings) {
+                if (warning.description().contains(QLatin1String("Error:")))
+                    m_scriptErrors.seen.append(warning.toString());
+            }
+        });
         m_engine.setInitialProperties({{"bootstrap", QVariant::fromValue(m_gate.get())}});
         m_engine.load(QUrl("qrc:/Cellora/Main.qml"));
         if (!m_engine.rootObjects().isEmpty())
@@ -113,6 +122,19 @@ public:
     }
 
 private:
+    // A script error anywhere in the interface, closing the window included, fails the test:
+    // the interface carries on after one, a step short of what it meant to do.
+    struct ScriptErrors
+    {
+        QStringList seen;
+        ~ScriptErrors()
+        {
+            for (const QString &error : seen)
+                ADD_FAILURE() << "script error: " << error.toStdString();
+        }
+    };
+
+    ScriptErrors m_scriptErrors; // checked once the engine below is gone
     QTemporaryDir m_dir;
     FakeHost m_host;
     CountingHaptics m_haptics;
