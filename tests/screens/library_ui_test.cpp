@@ -310,6 +310,8 @@ TEST(LibraryUi, ThePickerSwitchesEveryTextAtOnceAndArabicIsMirrored)
     // "System language" clears the stored choice.
     game.click("libraryLanguageButton");
     ASSERT_TRUE(game.waitUntilShown("languageRow_system"));
+    QTest::qWait(300);
+    game.keepShot("library-language-sheet-arabic");
     game.click("languageRow_system");
     EXPECT_EQ(library.scope()->settings()->languageText(), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.scope()->locale()->languageTag() == "en-GB"; }));
