@@ -19,6 +19,8 @@
 
 #include <QPromise>
 
+#include <utility>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -94,21 +96,29 @@ int main(int argc, char **argv)
     {
         // Settled: the storage's first opening has ended, then the texts of the language that
         // the settings or the system chose are in force...
-        auto settled = std::make_shared<QPromise<void>>();
-        settled->start();
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        // Whichever comes second (the cap or the page) must not finish it again: Qt 6.4 would
+        // run the continuations once more on a promise that has already given them its state.
+        auto settledOnce = std::make_shared<bool>(false);
+        const auto settle = [promise, settledOnce] {
+            if (std::exchange(*settledOnce, true))
+                return;
+            promise->finish();
+        };
         // ... and the catalogue has its first value (or failed), so that a screen shows its
         // pictures rather than its spinner; on "/paint/<id>" also the picture and the sprites,
         // so that the painting shows. Never longer than ten seconds.
-        const auto pageSettled = [&bootstrap, &app, settled] {
+        const auto pageSettled = [&bootstrap, &app, settle] {
             cellora::AppScope *scope = bootstrap.scope();
             if (!scope || scope->router()->page() != QLatin1String("paint")) {
-                settled->finish();
+                settle();
                 return;
             }
             cellora::PictureEntry *picture = scope->pictures()->entry(scope->router()->pageId());
             cellora::SpritesProvider *sprites = scope->sprites();
             auto ready = std::make_shared<bool>(false);
-            const auto check = [picture, sprites, settled, ready, &app] {
+            const auto check = [picture, sprites, settle, ready, &app] {
                 const auto spritesStatus = sprites->status();
                 if (*ready || picture->status() == cellora::AsyncStatus::Loading
                     || (spritesStatus != cellora::SpritesProvider::Status::ready
@@ -117,14 +127,14 @@ int main(int argc, char **argv)
                 // The tool buttons and the score animate into their state once the run is
                 // built: let them arrive.
                 *ready = true;
-                QTimer::singleShot(800, &app, [settled] { settled->finish(); });
+                QTimer::singleShot(800, &app, settle);
             };
             QObject::connect(picture, &cellora::PictureEntry::changed, &app, check);
             QObject::connect(sprites, &cellora::SpritesProvider::changed, &app, check);
             check();
         };
-        const auto catalogueSettled = [&bootstrap, &app, settled, pageSettled] {
-            QTimer::singleShot(10000, &app, [settled] { settled->finish(); });
+        const auto catalogueSettled = [&bootstrap, &app, settle, pageSettled] {
+            QTimer::singleShot(10000, &app, settle);
             cellora::CatalogueProvider *catalogue
                 = bootstrap.scope() ? bootstrap.scope()->catalogue() : nullptr;
             if (!catalogue || catalogue->status() != cellora::AsyncStatus::Loading) {
@@ -144,11 +154,11 @@ int main(int argc, char **argv)
             cellora::whenFinished(locale.ready(), &app, [catalogueSettled](QFuture<void>) { catalogueSettled(); });
         });
         if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
-            cellora::reportWhenSettled(window, settled->future(), options->screenshotPath,
+            cellora::reportWhenSettled(window, promise->future(), options->screenshotPath,
                                        options->dumpTextsPath, options->quitWhenShown);
         } else {
             // What the first screen does not show waits until it is drawn.
-            cellora::whenSettled(window, settled->future(), [&fonts, &bootstrap, window] {
+            cellora::whenSettled(window, promise->future(), [&fonts, &bootstrap, window] {
                 fonts.registerHeldBack();
                 window->update();
                 bootstrap.startAfterFirstFrame();
