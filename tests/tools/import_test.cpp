@@ -285,7 +285,7 @@ TEST(ImageImport, KeepsPixelArtExactlyWhenItsGridAndColoursFit)
     EXPECT_FALSE(importImage(pixelArt(kArt, kArtColours, 5), 8, 3).exact);
 }
 
-TEST(ImageImport, MergesRegionsOfOneAndTwoCellsIntoTheNearestNeighbourColour)
+TEST(ImageImport, MergesRegionsOfOneAndTwoCellsIntoANearNeighbourColour)
 {
     // 0 and 1 fill the grid; a lone 2 sits in the 0s, a pair of 3s at the border of 0 and 1; a
     // three-cell 3 stays. Their own cell colours decide where they go.
@@ -311,6 +311,14 @@ TEST(ImageImport, MergesRegionsOfOneAndTwoCellsIntoTheNearestNeighbourColour)
                      }));
     std::vector<int> sizes = regionSizes(6, 5, cells);
     EXPECT_THAT(sizes, Each(Ge(kMinRegionCells)));
+    // A lone cell that stands out from all around it is a feature and stays.
+    const std::vector<Lab> contrast {{0.3, 0, 0}, {0.9, 0, 0}};
+    std::vector<std::uint8_t> eye {0, 0, 0, 0, 1, 0, 0, 0, 0};
+    EXPECT_EQ(mergeTinyRegions(3, 3, eye, std::vector<Lab> {contrast[0], contrast[0], contrast[0], contrast[0], contrast[1],
+                                                            contrast[0], contrast[0], contrast[0], contrast[0]},
+                               contrast),
+              0);
+    EXPECT_EQ(eye[4], 1);
     // A tiny region with only empty cells around keeps its colour.
     std::vector<std::uint8_t> alone {255, 255, 255, 255, 2, 255};
     EXPECT_EQ(mergeTinyRegions(3, 2, alone, std::vector<Lab>(6), palette), 0);

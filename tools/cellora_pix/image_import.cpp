@@ -79,16 +79,38 @@ CellImage averageCells(const QImage &source, int size)
     out.height = h;
     out.colour.resize(static_cast<std::size_t>(w) * h);
     out.filled.assign(static_cast<std::size_t>(w) * h, false);
-    out.uniformRgb.assign(static_cast<std::size_t>(w) * h, 0);
+
+    // Flat colours: every pixel fully opaque or fully clear, in at most kMaxImportColours colours.
+    std::vector<std::uint32_t> flat;
+    out.flat = true;
+    for (int y = 0; y < image.height() && out.flat; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width() && out.flat; ++x) {
+            const int alpha = qAlpha(row[x]);
+            if (alpha == 0)
+                continue;
+            const std::uint32_t rgb = row[x] & 0xFFFFFFu;
+            if (alpha != 255)
+                out.flat = false;
+            else if (std::find(flat.begin(), flat.end(), rgb) == flat.end()) {
+                flat.push_back(rgb);
+                out.flat = flat.size() <= static_cast<std::size_t>(kMaxImportColours);
+            }
+        }
+    }
+    if (out.flat) {
+        out.sourceColours = flat;
+        out.majority.assign(static_cast<std::size_t>(w) * h, 0);
+    }
+
     const auto &linear = linearOfByte();
+    std::vector<int> votes(flat.size() + 1);
     for (int cy = 0; cy < h; ++cy) {
         const auto [y0, y1] = span(cy, h, image.height());
         for (int cx = 0; cx < w; ++cx) {
             const auto [x0, x1] = span(cx, w, image.width());
             double alpha = 0, r = 0, g = 0, b = 0;
-            const QRgb first = reinterpret_cast<const QRgb *>(image.constScanLine(y0))[x0];
-            const bool firstClear = qAlpha(first) == 0;
-            bool same = qAlpha(first) == 0 || qAlpha(first) == 255;
+            std::fill(votes.begin(), votes.end(), 0);
             for (int y = y0; y < y1; ++y) {
                 const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
                 for (int x = x0; x < x1; ++x) {
@@ -98,8 +120,12 @@ CellImage averageCells(const QImage &source, int size)
                     r += a * linear[static_cast<std::size_t>(qRed(p))];
                     g += a * linear[static_cast<std::size_t>(qGreen(p))];
                     b += a * linear[static_cast<std::size_t>(qBlue(p))];
-                    if (same)
-                        same = firstClear ? qAlpha(p) == 0 : p == first;
+                    if (out.flat) {
+                        const std::size_t vote = qAlpha(p) == 0
+                            ? flat.size()
+                            : static_cast<std::size_t>(std::find(flat.begin(), flat.end(), p & 0xFFFFFFu) - flat.begin());
+                        ++votes[vote];
+                    }
                 }
             }
             const auto i = static_cast<std::size_t>(cy) * w + cx;
@@ -107,16 +133,15 @@ CellImage averageCells(const QImage &source, int size)
             out.filled[i] = alpha / count >= 0.5;
             if (alpha > 0)
                 out.colour[i] = labOf(Linear {r / alpha, g / alpha, b / alpha});
-            out.uniform = out.uniform && same;
-            if (out.uniform && out.filled[i]) {
-                const std::uint32_t rgb = first & 0xFFFFFFu;
-                out.uniformRgb[i] = rgb;
-                if (std::find(out.uniformColours.begin(), out.uniformColours.end(), rgb) == out.uniformColours.end()
-                    && out.uniformColours.size() <= static_cast<std::size_t>(kMaxImportColours))
-                    out.uniformColours.push_back(rgb);
+            if (out.flat) {
+                const auto most = std::max_element(votes.begin(), votes.end() - 1);
+                out.majority[i] = static_cast<std::uint8_t>(most - votes.begin());
+                const int covered = static_cast<int>(count);
+                out.uniform = out.uniform && (*most == covered || votes.back() == covered);
             }
         }
     }
+    out.uniform = out.uniform && out.flat;
     return out;
 }
 
@@ -175,6 +200,8 @@ int mergeTinyRegions(int width, int height, std::vector<std::uint8_t> &cells, co
             }
             if (best < 0)
                 continue; // alone among empty cells
+            if (bestDistance > kDistinctRegion * kDistinctRegion)
+                continue; // it stands out: a feature (an eye, a highlight), not noise
             for (const int i : region)
                 cells[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(best);
             ++mergedNow;
@@ -197,15 +224,14 @@ ImportedPicture reduceCells(const CellImage &image, int colours)
 
     std::vector<Lab> palette;
     std::vector<Lab> cellColour = image.colour;
-    out.exact = image.uniform && image.uniformColours.size() <= static_cast<std::size_t>(colours);
+    // Pixel art whose grid and colours fit: its cells as they are.
+    out.exact = image.flat && image.uniform && image.sourceColours.size() <= static_cast<std::size_t>(colours);
     if (out.exact) {
-        for (const std::uint32_t rgb : image.uniformColours)
+        for (const std::uint32_t rgb : image.sourceColours)
             palette.push_back(labOf(rgb));
         for (std::size_t i = 0; i < total; ++i) {
-            if (!image.filled[i])
-                continue;
-            const auto at = std::find(image.uniformColours.begin(), image.uniformColours.end(), image.uniformRgb[i]);
-            out.cells[i] = static_cast<std::uint8_t>(at - image.uniformColours.begin());
+            if (image.filled[i])
+                out.cells[i] = image.majority[i];
         }
     } else {
         // The distinct cell colours as the game can show them, each weighed by its cells.
@@ -257,7 +283,7 @@ ImportedPicture reduceCells(const CellImage &image, int colours)
     for (std::size_t c = 0; c < palette.size(); ++c) {
         if (!used[c])
             continue;
-        const std::uint32_t rgb = out.exact ? image.uniformColours[c] : rgbOf(palette[c]);
+        const std::uint32_t rgb = out.exact ? image.sourceColours[c] : rgbOf(palette[c]);
         const auto at = std::find(rgbs.begin(), rgbs.end(), rgb);
         remap[c] = static_cast<int>(at - rgbs.begin());
         if (at == rgbs.end())

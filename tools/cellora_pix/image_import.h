@@ -3,14 +3,16 @@
 // 1. The grid: N cells on the image's longer side, the shorter side in proportion (rounded,
 //    at least 1). Each cell averages the pixels under it in linear light, weighted by their
 //    opacity; a cell whose pixels are on average less than half opaque is empty.
-// 2. Pixel art is kept exactly: when every cell covers pixels of one colour only (fully opaque,
-//    or fully transparent) and there are at most K colours, the cells take those colours as
-//    they are, with no averaging, reduction or merging.
+// 2. Pixel art is kept exactly: when every pixel is fully opaque or fully clear, the image has at
+//    most K colours and every cell covers pixels of one colour only (the grid fits the art), the
+//    cells take those colours as they are: no averaging, no new colour, nothing merged.
 // 3. Otherwise the cell colours are reduced to at most K by k-means in OKLab.
 // 4. Tiny regions are merged: a region (cells of one colour joined by their sides) of fewer than
 //    kMinRegionCells cells takes the colour of one of the regions beside it, the one whose
-//    colour is nearest in OKLab to the region's own cells; smallest regions first, until none
-//    is left (a region with no coloured neighbour keeps its colour).
+//    colour is nearest in OKLab to the region's own cells, when that colour is within
+//    kDistinctRegion of them; smallest regions first, until none is left to merge. A tiny
+//    region that stands out more than that from everything around it (an eye, a highlight) is
+//    a feature, not noise, and stays; so does one with no coloured neighbour.
 // 5. Each colour becomes the OKLab mean of the cells that have it; colours that no cell has, or
 //    that come out as the same #RRGGBB, are dropped; the palette is put in an order in which
 //    each colour is close to the next.
@@ -34,6 +36,7 @@ inline constexpr int kMinImportColours = 2;
 inline constexpr int kMaxImportColours = 36;
 inline constexpr int kDefaultImportColours = 12;
 inline constexpr int kMinRegionCells = 3;
+inline constexpr double kDistinctRegion = 0.2; // OKLab distance, about ten times a just-visible step
 
 // An image that cannot become a picture; the message says why.
 struct ImportError : std::runtime_error
@@ -48,9 +51,12 @@ struct CellImage
     int height = 0;
     std::vector<Lab> colour; // width x height, row-major
     std::vector<bool> filled; // false: an empty cell
-    bool uniform = true; // every cell covers pixels of one colour (or only transparent ones)
-    std::vector<std::uint32_t> uniformColours; // with `uniform`: the distinct opaque RGBs, up to 37
-    std::vector<std::uint32_t> uniformRgb; // with `uniform`: each filled cell's RGB
+    // Flat colours: every pixel fully opaque or fully clear, and at most kMaxImportColours
+    // colours (pixel art, or a drawing made without smoothing).
+    bool flat = false;
+    std::vector<std::uint32_t> sourceColours; // with `flat`: the image's colours, 0xRRGGBB
+    std::vector<std::uint8_t> majority; // with `flat`: per cell, the source colour covering most of it
+    bool uniform = true; // with `flat`: every cell covers one colour only (or only clear pixels)
 };
 
 struct ImportedPicture
