@@ -357,6 +357,7 @@ TEST(ImageImport, ParFollowsTheCellsAsForTheBuiltInPictures)
 {
     EXPECT_EQ(parFor(4, 2), 50); // 1.25 x (2 + 10) + 30 = 45
     EXPECT_EQ(parFor(1024, 11), 740);
+    EXPECT_EQ(parFor(512 * 512, 36), 86400) << "a day at most, as the catalogue allows";
     int same = 0, files = 0;
     QDirIterator it(QStringLiteral(CELLORA_SOURCE_DIR "/content"), {"*.pix"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -13,6 +13,7 @@ namespace cellora::pixtool {
 namespace {
 
 constexpr std::uint8_t kEmpty = 255;
+constexpr std::size_t kGroupColoursAbove = 20000;
 
 // The pixel range of cell `i` of `cells` over `pixels`: [first, last). A cell smaller than a
 // pixel (an image enlarged) takes the pixel under its centre.
@@ -234,25 +235,35 @@ ImportedPicture reduceCells(const CellImage &image, int colours)
                 out.cells[i] = image.majority[i];
         }
     } else {
-        // The distinct cell colours as the game can show them, each weighed by its cells.
-        std::map<std::uint32_t, std::size_t> index;
-        std::vector<WeightedColour> points;
-        std::vector<std::size_t> pointOf(total, 0);
-        for (std::size_t i = 0; i < total; ++i) {
-            if (!image.filled[i])
-                continue;
-            const std::uint32_t rgb = rgbOf(image.colour[i]);
-            const auto [at, added] = index.emplace(rgb, points.size());
-            if (added)
-                points.push_back({labOf(rgb), 0});
-            points[at->second].weight += 1;
-            pointOf[i] = at->second;
-        }
-        const Clusters clusters = kMeans(points, colours);
-        palette = clusters.centres;
+        // The distinct cell colours as the game can show them, each weighed by its cells. A big
+        // picture of many colours groups them first by the top 5 bits of each channel (each
+        // group at the mean of its colours), which keeps k-means to seconds at 512 cells.
+        const auto distinct = [&](std::uint32_t mask) {
+            std::map<std::uint32_t, std::size_t> index;
+            std::vector<WeightedColour> points;
+            for (std::size_t i = 0; i < total; ++i) {
+                if (!image.filled[i])
+                    continue;
+                const std::uint32_t rgb = rgbOf(image.colour[i]);
+                const Lab lab = mask == 0xFFFFFFu ? labOf(rgb) : image.colour[i];
+                const auto [at, added] = index.emplace(rgb & mask, points.size());
+                if (added)
+                    points.push_back({{0, 0, 0}, 0});
+                WeightedColour &p = points[at->second];
+                p.lab = {p.lab.L + lab.L, p.lab.a + lab.a, p.lab.b + lab.b};
+                p.weight += 1;
+            }
+            for (WeightedColour &p : points)
+                p.lab = {p.lab.L / p.weight, p.lab.a / p.weight, p.lab.b / p.weight};
+            return points;
+        };
+        std::vector<WeightedColour> points = distinct(0xFFFFFFu);
+        if (points.size() > kGroupColoursAbove)
+            points = distinct(0xF8F8F8u);
+        palette = kMeans(points, colours).centres;
         for (std::size_t i = 0; i < total; ++i) {
             if (image.filled[i])
-                out.cells[i] = static_cast<std::uint8_t>(clusters.assignment[pointOf[i]]);
+                out.cells[i] = static_cast<std::uint8_t>(nearestCentre(cellColour[i], palette));
         }
         out.mergedRegions = mergeTinyRegions(out.width, out.height, out.cells, cellColour, palette);
         // Each colour as the mean of its cells' own colours.
@@ -314,7 +325,7 @@ int parFor(int cells, int colours)
 {
     // In 40ths of a second: 1.25 x 0.5 s a cell is 25, 1.25 x 5 s a colour is 250, 30 s is 1200.
     const long long fortieths = 25LL * cells + 250LL * colours + 1200;
-    return static_cast<int>((fortieths + 399) / 400 * 10);
+    return static_cast<int>(std::min<long long>((fortieths + 399) / 400 * 10, kMaxPar));
 }
 
 std::string pixText(const ImportedPicture &picture, const PictureHeader &header)

@@ -93,7 +93,9 @@ int mergeTinyRegions(int width, int height, std::vector<std::uint8_t> &cells, co
 std::vector<int> regionSizes(int width, int height, const std::vector<std::uint8_t> &cells);
 
 // Par time in seconds: a child taps one cell every 0.5 s and takes 5 s to find and pick each
-// colour, with a quarter of slack and 30 s on top, rounded up to whole 10 s.
+// colour, with a quarter of slack and 30 s on top, rounded up to whole 10 s; at most a day (the
+// most a catalogue allows).
+inline constexpr int kMaxPar = 86400;
 int parFor(int cells, int colours);
 
 struct PictureHeader

@@ -91,7 +91,7 @@ Options parse(const std::vector<std::string> &args)
         else if (a == "--colours")
             o.colours = numberIn(a, v, kMinImportColours, kMaxImportColours);
         else if (a == "--par")
-            o.par = numberIn(a, v, 1, 86400);
+            o.par = numberIn(a, v, 1, kMaxPar);
         else
             throw BadArguments {"unknown option \"" + a + "\""};
     }
