@@ -564,6 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
                      test.saveImage(photo(64, 64), "in/my-cat.jpg");
                  },
                  {"@in", "--out", "@pix", "--category", "c"}, 1, "both give the id \"my-cat\""},
+        Refusal {"FolderWithAnId",
+                 [](auto &fixture) { static_cast<ImportRefusal &>(fixture).saveImage(photo(64, 64), "in/a.png"); },
+                 {"@in", "--out", "@pix", "--category", "c", "--id", "a"}, 2, "leave out --id and --title"},
         Refusal {"FolderNameWithoutLetters",
                  [](auto &fixture) { static_cast<ImportRefusal &>(fixture).saveImage(photo(64, 64), "in/__.png"); },
                  {"@in", "--out", "@pix", "--category", "c"}, 1, "the file name gives no id"}),
