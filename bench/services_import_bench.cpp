@@ -3,7 +3,8 @@
 // art), at N = 32 and 48 cells and K = 8, 12 and 24 colours. For each: the mean colour error
 // (OKLab distance between the image averaged into cells in linear light and the picture) and
 // the number of regions of one or two cells, each as a ratio to ImageMagick's. Then the time of
-// one 48-cell import against decoding the same PNG (the floor any import pays).
+// one 48-cell import against decoding the same PNG (the floor any import pays). With the argument
+// "+dither" ImageMagick runs without its default dithering.
 //
 // ImageMagick is the bench's own need, not the game's: bench/setup-peers.sh installs it.
 #include "cellora_pix/image_import.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -171,6 +173,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ImageMagick's convert is missing; run bench/setup-peers.sh\n");
         return 1;
     }
+    // "+dither": the peer without its default dithering, for comparison.
+    const bool withoutDither = argc > 1 && std::string_view(argv[1]) == "+dither";
     QTemporaryDir dir;
     const std::vector<std::pair<const char *, QImage>> images {
         {"photo", photoLike()}, {"drawing", drawing()}, {"pixel-art", pixelArt()}};
@@ -188,9 +192,12 @@ int main(int argc, char **argv)
                 for (const std::uint8_t c : ours.cells)
                     ourRgb.push_back(ours.palette[c]);
                 const QString peerFile = dir.filePath(QStringLiteral("peer-%1-%2-%3.png").arg(name).arg(n).arg(k));
+                QStringList peerArgs {source, "-resize", QStringLiteral("%1x%1").arg(n)};
+                if (withoutDither)
+                    peerArgs << "+dither";
+                peerArgs << "-colors" << QString::number(k) << peerFile;
                 QProcess peer;
-                peer.start(convert, {source, "-resize", QStringLiteral("%1x%1").arg(n), "-colors", QString::number(k),
-                                     peerFile});
+                peer.start(convert, peerArgs);
                 if (!peer.waitForFinished(60000) || peer.exitCode() != 0) {
                     std::fprintf(stderr, "convert failed: %s\n", peer.readAllStandardError().constData());
                     return 1;

@@ -174,7 +174,7 @@ QImage previewOf(const PixPicture &picture)
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     painter.drawImage(0, 0, page);
-    // The finished artwork in crisp cells, as wide as the page.
+    // The finished artwork in crisp cells, as large as fits the page beside it.
     const QImage big = artwork.scaled(page.width(), page.height(), Qt::KeepAspectRatio, Qt::FastTransformation);
     painter.drawImage(page.width() + gap, (page.height() - big.height()) / 3, big);
     painter.end();
