@@ -152,6 +152,7 @@ TEST(ImportRoundTrip, ImportedPicturesPublishServeAndPaintInTheGame)
 
     scope->router()->go("/paint/smiley");
     ASSERT_TRUE(cellora::testing::waitPainting(game, 15000));
+    game.keepShot("import-round-trip-painting");
     PaintController &ctrl = paintRunOf(game)->controller();
     QFile source(dir.filePath("pix/smiley.pix"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -190,6 +191,7 @@ TEST(ImportRoundTrip, ImportedPicturesPublishServeAndPaintInTheGame)
     }
     EXPECT_TRUE(ctrl.done());
     EXPECT_EQ(ctrl.mistakes(), 0);
+    game.keepShot("import-round-trip-finished");
 }
 
 } // namespace
