@@ -224,7 +224,7 @@ ImportedPicture reduceCells(const CellImage &image, int colours)
         throw ImportError("the image has no opaque part, so the picture would have no cell to paint");
 
     std::vector<Lab> palette;
-    std::vector<Lab> cellColour = image.colour;
+    const std::vector<Lab> &cellColour = image.colour;
     // Pixel art whose grid and colours fit: its cells as they are.
     out.exact = image.flat && image.uniform && image.sourceColours.size() <= static_cast<std::size_t>(colours);
     if (out.exact) {

@@ -219,8 +219,8 @@ Made make(const QString &imagePath, const QString &pixPath, const PictureHeader 
     return made;
 }
 
-// The id of an image from its file name: lower-case letters, digits, "_" and "-", every run of
-// other characters one "-".
+// The id of an image from its file name: lower-case letters, digits and "_", every run of other
+// characters one "-", starting at the first letter or digit, at most 128 characters, no "-" last.
 std::string idFromFileName(const QString &baseName)
 {
     std::string id;
@@ -232,8 +232,6 @@ std::string idFromFileName(const QString &baseName)
         else if (!id.empty() && id.back() != '-')
             id += '-';
     }
-    while (!id.empty() && (id.back() == '-' || id.back() == '_'))
-        id.pop_back();
     const std::size_t first = id.find_first_not_of("-_");
     id = first == std::string::npos ? std::string() : id.substr(first, 128);
     while (!id.empty() && id.back() == '-')
