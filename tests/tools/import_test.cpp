@@ -358,23 +358,23 @@ TEST(ImageImport, ParFollowsTheCellsAsForTheBuiltInPictures)
     EXPECT_EQ(parFor(4, 2), 50); // 1.25 x (2 + 10) + 30 = 45
     EXPECT_EQ(parFor(1024, 11), 740);
     EXPECT_EQ(parFor(512 * 512, 36), 86400) << "a day at most, as the catalogue allows";
-    int same = 0, files = 0;
+    int files = 0, firstBatchFiles = 0;
     QDirIterator it(QStringLiteral(CELLORA_SOURCE_DIR "/content"), {"*.pix"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const PixPicture picture = parsePix(readBytes(path).toStdString());
         const int rule = parFor(picture.cellCount(), static_cast<int>(picture.palette.size()));
         EXPECT_GE(rule, picture.par) << path.toStdString();
-        same += rule == picture.par;
         ++files;
         const bool firstBatches = path.contains("2026-10-01-starter")
             || QRegularExpression("p20261023-0(0[2-9]|[12][0-9]|3[0-2])|balloon-13|sunset-14").match(path).hasMatch();
         if (firstBatches) {
             EXPECT_EQ(rule, picture.par) << path.toStdString();
+            ++firstBatchFiles;
         }
     }
-    EXPECT_GE(files, 100);
-    EXPECT_EQ(same, 78);
+    EXPECT_GE(files, 142);
+    EXPECT_GE(firstBatchFiles, 78) << "the pictures content/README.md says were balanced with this rule";
 }
 
 // --- The command -------------------------------------------------------------------------------
