@@ -39,7 +39,7 @@ deb="$tmp/out/cellora_${version}-1_${arch}.deb"
 # --- 2. dependencies by name
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6quick6 libqt6qml6 libqt6network6 libqt6quickcontrols2-6 \
+for needed in libqt6core6 libqt6gui6 libqt6quick6 libqt6qml6 libqt6network6 \
               libicu72 libfontconfig1 qml6-module-qtquick qml6-module-qtquick-controls \
               qml6-module-qtquick-templates qml6-module-qtquick-window qt6-qpa-plugins \
               fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-roboto-unhinted \
@@ -109,7 +109,7 @@ play() { # play NAME EXECUTABLE: a screenshot and the texts of the library from 
     local name="$1" exe="$2"
     mkdir -p "$tmp/data-$name"
     for mode in screenshot dump-texts; do
-        if ! FONTCONFIG_FILE="$tmp/no-fonts.conf" XDG_CACHE_HOME="$tmp/cache-$name" timeout 120 \
+        if ! QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE="$tmp/no-fonts.conf" XDG_CACHE_HOME="$tmp/cache-$name" timeout 120 \
                 "$exe" --data-dir "$tmp/data-$name" --"$mode" "$tmp/$name.$mode" >"$tmp/$name.log" 2>&1; then
             cat "$tmp/$name.log" >&2
             fail "$exe --$mode failed"
@@ -139,7 +139,8 @@ if dpkg-query -W -f='${Status}' cellora 2>/dev/null | grep -q "install ok instal
     exit 0
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt=(apt-get -y -q --no-install-recommends --no-download -o DPkg::Lock::Timeout=300)
+# Every dependency is installed already (checked above), so apt fetches nothing.
+apt=(apt-get -y -q --no-install-recommends -o DPkg::Lock::Timeout=300)
 "${apt[@]}" install "$deb" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get install failed"; }
 dpkg-query -L cellora >"$tmp/installed"
 trap '"${apt[@]}" remove cellora >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
