@@ -73,8 +73,16 @@ for size in 16 22 24 32 48 64 128 256 512; do
     h=$(( (h0 << 24) | (h1 << 16) | (h2 << 8) | h3 ))
     [ "$w" -eq "$size" ] && [ "$h" -eq "$size" ] || fail "the ${size}x${size} icon is ${w}x${h}"
 done
-grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" \
-    || fail "the metadata has no release $version"
+metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+desktop="$root/usr/share/applications/$id.desktop"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
+# What the metadata and the desktop entry name is in the package.
+launchable="$(sed -n 's/.*<launchable type="desktop-id">\([^<]*\)<.*/\1/p' "$metainfo")"
+[ -f "$root/usr/share/applications/$launchable" ] || fail "the metadata launches '$launchable', which is not installed"
+icon="$(sed -n 's/^Icon=//p' "$desktop")"
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon '$icon' is not installed"
+exec_name="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
+[ -x "$root/usr/games/$exec_name" ] || fail "the desktop entry starts '$exec_name', which is not in /usr/games"
 if readelf -d "$root/usr/games/cellora" | grep -Eq 'R(UN)?PATH'; then
     fail "the installed game keeps a library path: $(readelf -d "$root/usr/games/cellora" | grep -E 'R(UN)?PATH')"
 fi
