@@ -145,7 +145,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-core, fonts-noto-extra, fonts-noto-cjk, fonts-roboto-unhinted, "
     "fonts-material-design-icons-iconfont")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS})
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Wayland sessions without qt6-wayland fall back to X; the system's certificate authorities are
+# what downloads from a real content server are checked against.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
