@@ -13,8 +13,8 @@
 include(GNUInstallDirs)
 
 set(CELLORA_APP_ID com.quillmere.cellora)
-set(CELLORA_SCREENSHOT_BASE_URL "https://cellora.invalid/screenshots/${PROJECT_VERSION}" CACHE STRING
-    "Address under which data/screenshots/*.png of this release are published (the metadata's screenshots)")
+set(CELLORA_SCREENSHOT_BASE_URL "https://cellora.invalid/screenshots" CACHE STRING
+    "Address below which each release publishes data/screenshots/*.png, in a folder named by its version")
 set(CELLORA_PACKAGE_MAINTAINER "Cellora developers <packages@cellora.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
 set(package_dir ${CMAKE_BINARY_DIR}/packaging)
@@ -45,19 +45,21 @@ set(CELLORA_METAINFO_LANGUAGES "")
 foreach(file ${l10n_files})
     get_filename_component(tag ${file} NAME_WE)
     if(tag STREQUAL "en") # the English of both en-GB and en-US
-        set(lang "en_GB</lang>\n    <lang>en_US")
+        set(langs en_GB en_US)
     elseif(tag STREQUAL "zh-Hans")
-        set(lang zh_CN)
+        set(langs zh_CN)
     elseif(tag STREQUAL "zh-Hant")
-        set(lang zh_TW)
+        set(langs zh_TW)
     elseif(tag STREQUAL "sr-Cyrl")
-        set(lang sr)
+        set(langs sr)
     elseif(tag STREQUAL "sr-Latn")
-        set(lang sr@latin)
+        set(langs sr@latin)
     else()
-        string(REPLACE "-" "_" lang ${tag})
+        string(REPLACE "-" "_" langs ${tag})
     endif()
-    string(APPEND CELLORA_METAINFO_LANGUAGES "    <lang>${lang}</lang>\n")
+    foreach(lang ${langs})
+        string(APPEND CELLORA_METAINFO_LANGUAGES "    <lang>${lang}</lang>\n")
+    endforeach()
 endforeach()
 # Screenshots: made by the game's --screenshot (scripts/screenshots.sh) and kept in
 # data/screenshots; a release publishes that folder under an address holding its version, so an
@@ -79,7 +81,7 @@ foreach(shot "paint|Painting a picture: the grid, the tools and the palette stri
     string(APPEND CELLORA_METAINFO_SCREENSHOTS
            "    <screenshot${type}>\n"
            "      <caption>${caption}</caption>\n"
-           "      <image type=\"source\">${CELLORA_SCREENSHOT_BASE_URL}/${name}.png</image>\n"
+           "      <image type=\"source\">${CELLORA_SCREENSHOT_BASE_URL}/${PROJECT_VERSION}/${name}.png</image>\n"
            "    </screenshot>\n")
 endforeach()
 # Nothing about the player is shared unless the build turns the gameplay counts on.

@@ -76,6 +76,8 @@ done
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
 desktop="$root/usr/share/applications/$id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
+zcat "$root/usr/share/doc/cellora/changelog.Debian.gz" | head -1 | grep -q "^cellora ($version-1) " \
+    || fail "the package's changelog does not begin with $version-1"
 # What the metadata and the desktop entry name is in the package.
 launchable="$(sed -n 's/.*<launchable type="desktop-id">\([^<]*\)<.*/\1/p' "$metainfo")"
 [ -f "$root/usr/share/applications/$launchable" ] || fail "the metadata launches '$launchable', which is not installed"
