@@ -38,6 +38,8 @@ test_packages=(
     googletest libgtest-dev libgmock-dev
     # certificates: the tests' own HTTPS servers (and cellora-pix serve) make theirs with openssl
     openssl
+    # the day and midnight tests run in named time zones (a minimal Debian system has none)
+    tzdata
     "${package_packages[@]}"
 )
 
