@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     // QApplication rather than QGuiApplication: printing uses the system print dialog.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("cellora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillmere.cellora"));
     // Before anything asks for a font.
     cellora::useOnlyBundledFonts(cellora::assetDirectory() + QStringLiteral("/fonts"),
                                  QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
