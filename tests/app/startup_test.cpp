@@ -213,6 +213,11 @@ TEST(StartupDumpTexts, ShowsTheFullScreenPageOfADeepLinkAndRefusesUnknownRoutes)
     const QMap<QString, QJsonObject> texts = dumpTexts({"--route", "/complete/cat-02"});
     ASSERT_TRUE(texts.contains("completeTitle"));
     EXPECT_EQ(texts["completeTitle"]["text"].toString(), "Complete!");
+    // Settled after the screen's timeline: the stats and every button are there for translators.
+    for (const char *name : {"completeTimeLabel", "completeScoreLabel", "completeMistakesLabel", "completeSaveLabel",
+                             "completeShareLabel", "completePrintLabel", "completeNextLabel", "completeBackLabel"})
+        EXPECT_TRUE(texts.contains(name)) << name << " missing from: " << texts.keys().join(' ').toStdString();
+    EXPECT_EQ(texts["completeNextLabel"]["text"].toString(), "Next picture");
     EXPECT_FALSE(texts.contains("tabLibraryLabel")) << "the page covers the tab bar";
 
     QProcess game;

@@ -213,6 +213,83 @@ TEST(CompleteScreenUi, NextPictureOpensAnotherPictureAndBackGoesToTheLibrary)
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.scope().router()->location() == "/library"; }));
 }
 
+// A picture that cannot open: the load problem at its natural height, whole on screen, and a
+// retry that loads the picture again.
+TEST(CompleteScreenUi, APictureThatCannotOpenShowsTheProblemAndItsRetryLoadsAgain)
+{
+    QDateTime now = morningOf(7);
+    Game game("/complete/no-such-picture", &now);
+    ASSERT_TRUE(game.ready());
+    ASSERT_TRUE(game.window.waitUntilShown("completePictureProblem"));
+    QQuickItem *problem = game.window.item("completePictureProblem");
+    QQuickItem *retry = game.window.item("completePictureProblemRetry");
+    ASSERT_TRUE(problem && retry);
+    EXPECT_EQ(game.text("completePictureProblemMessage"), "The picture could not open.");
+    // Every part of it has room: the box is as high as its column, the retry inside it.
+    EXPECT_GT(problem->height(), 200);
+    const QRectF box = problem->mapRectToScene(QRectF(0, 0, problem->width(), problem->height()));
+    const QRectF button = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
+    EXPECT_TRUE(box.contains(button)) << "retry at y " << button.y() << " outside the box of height " << box.height();
+
+    PictureEntry *entry = game.scope().pictures()->entry("no-such-picture");
+    int changes = 0;
+    QObject::connect(entry, &PictureEntry::changed, [&] { ++changes; });
+    game.press("completePictureProblemRetry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000)) << "the retry loads the picture again";
+    EXPECT_EQ(entry->status(), AsyncStatus::Failed);
+    EXPECT_TRUE(game.window.shows("completePictureProblem"));
+}
+
+// The desktop host saves into a folder it knows and shares to the clipboard: the player is told
+// where the picture went and that it was copied, in a message clear of the buttons needed next.
+TEST(CompleteScreenUi, SaveNamesTheFolderAndShareSaysItCopiedClearOfTheButtons)
+{
+    QDateTime now = morningOf(7);
+    const QString folder = QDir::homePath() + "/Pictures/Cellora";
+    Game game("/", &now, nullptr, [folder](FakeHost &host, const QString &) {
+        host.answer("saveImage", true);
+        host.answer("shareImage", true);
+        host.describeImages(folder, true);
+    });
+    ASSERT_TRUE(game.ready());
+    const PictureMeta &meta = game.picture();
+    game.finish(meta, 3, 30000, 10, 0, false, "run-1");
+    game.scope().router()->go(QString::fromStdString("/complete/" + meta.id));
+    ASSERT_TRUE(game.window.waitUntilShown("completeSave"));
+    auto *model = game.window.window()->findChild<CompleteScreenModel *>("completeModel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->progress() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.window.item("completeSave")->property("active").toBool(); }));
+
+    const auto boxOf = [&](const QString &name) {
+        QQuickItem *item = game.window.item(name);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const auto shownMessage = [&](const char *name) -> QObject * {
+        QObject *popup = game.window.window()->findChild<QObject *>(name);
+        return popup && popup->property("opened").toBool() ? popup : nullptr;
+    };
+    const auto messageBox = [](QObject *popup) {
+        return QRectF(popup->property("x").toReal(), popup->property("y").toReal(), popup->property("width").toReal(),
+                      popup->property("height").toReal());
+    };
+
+    game.press("completeSave");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage("completeSaveMessage"); }, 5000));
+    QObject *saved = shownMessage("completeSaveMessage");
+    // The folder is isolated from the text around it, as every inserted value is.
+    EXPECT_EQ(saved->property("text").toString(), QString::fromUtf8("Picture saved in \u2068~/Pictures/Cellora\u2069."));
+    for (const char *next : {"completeShare", "completePrint", "completeNext", "completeBack"})
+        EXPECT_FALSE(messageBox(saved).intersects(boxOf(next))) << next << " is covered";
+    game.window.keepShot("complete-saved-english");
+
+    game.press("completeShare");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage("completeShareMessage"); }, 5000));
+    QObject *copied = shownMessage("completeShareMessage");
+    EXPECT_EQ(copied->property("text").toString(), "Picture copied. You can paste it now.");
+    for (const char *next : {"completeSave", "completePrint", "completeNext", "completeBack"})
+        EXPECT_FALSE(messageBox(copied).intersects(boxOf(next))) << next << " is covered";
+}
+
 TEST(DailyScreenUi, TodaysPictureItsButtonAndTheStreakOverTwoDays)
 {
     QDateTime now = morningOf(7);

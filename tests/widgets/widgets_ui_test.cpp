@@ -6,6 +6,7 @@
 #include "game/ticker.h"
 #include "platform/await_future.h"
 #include "support/game_window.h"
+#include "widgets/picture_export_control.h"
 #include "widgets/print_options.h"
 
 #include <QDir>
@@ -466,6 +467,39 @@ TEST(PicturePrintSheetUi, ClosingWhilePrintWaitsForThePageSendsNothing)
     QMetaObject::invokeMethod(sheet, "close");
     QTest::qWait(1500);
     EXPECT_EQ(widgets.game().host().callCount("printImage"), 0);
+}
+
+// What an export tells the player, by the host's answer and what the host says it does.
+TEST(ExportMessageTest, OnlyATrueAnswerSpeaksAndAShareOnlyWhenItWentToTheClipboard)
+{
+    const QString home = QDir::homePath();
+    struct Case
+    {
+        bool share;
+        QVariant answer;
+        QString folder;
+        bool clipboard;
+        QString key;
+        QString shownFolder;
+    };
+    const Case cases[] = {
+        {false, true, {}, false, "picture_export.picture_saved", {}},
+        {false, true, home + "/Pictures/Cellora", true, "picture_export.picture_saved_in_folder", "~/Pictures/Cellora"},
+        {false, true, "/srv/pictures", false, "picture_export.picture_saved_in_folder", "/srv/pictures"},
+        {false, true, home + "x/Pictures", false, "picture_export.picture_saved_in_folder", home + "x/Pictures"},
+        {false, false, home + "/Pictures/Cellora", true, {}, {}},
+        {false, QVariant(), home + "/Pictures/Cellora", true, {}, {}},
+        {false, QString("true"), {}, false, {}, {}},
+        {true, true, {}, false, {}, {}}, // a share sheet speaks for itself
+        {true, true, home + "/Pictures/Cellora", true, "picture_export.picture_copied_you_can_paste_it_now", {}},
+        {true, false, {}, true, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + " " + c.folder).toStdString());
+        const ExportMessage told = exportMessage(c.share, c.answer, c.folder, c.clipboard);
+        EXPECT_EQ(told.key, c.key);
+        EXPECT_EQ(told.values.value("folder").toString(), c.shownFolder);
+    }
 }
 
 } // namespace
