@@ -518,7 +518,7 @@ TEST(SidewaysWheelTest, AVerticalTurnMovesTheListSidewaysUntilItsEnd)
     const Case cases[] = {
         {0, {0, -120}, {}, 50, true}, // a notch down: towards the end
         {100, {0, 120}, {}, 50, true}, // a notch up: back
-        {0, {0, 120}, {}, 0, false}, // at the start already
+        {-16, {0, 120}, {}, -16, false}, // at the start already
         {480, {0, -120}, {}, 500, true}, // stops at the end
         {500, {0, -120}, {}, 500, false},
         {0, {-120, -30}, {}, 50, true}, // a sideways wheel counts when it is the larger part
