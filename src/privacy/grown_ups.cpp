@@ -21,13 +21,6 @@ PrivacyPolicy::PrivacyPolicy(PlatformChannel &host, QString configured, QString 
 {
 }
 
-QString PrivacyPolicy::builtAddress(const QString &configured, const QString &assetDirectory)
-{
-    if (!configured.isEmpty())
-        return configured;
-    return QUrl::fromLocalFile(assetDirectory + QStringLiteral("/privacy/privacy.html")).toString();
-}
-
 QString PrivacyPolicy::pageFor(const QString &pagesDirectory, const QString &languageTag)
 {
     const QString primary = languageTag.section(QLatin1Char('-'), 0, 0);

@@ -29,15 +29,13 @@ class PrivacyPolicy : public QObject
     Q_PROPERTY(bool webAddress READ webAddress NOTIFY addressChanged)
 
 public:
-    // `address`: a web address, or a local page address (see pageFor). `language` gives the
-    // current language tag; the page is chosen for it when no web address is set.
+    // A fixed address: a web address, or a local page address.
     PrivacyPolicy(PlatformChannel &host, QString address, QObject *parent = nullptr);
+    // The address the game was built with (`configured`); without one, the page of the current
+    // language (from `language`) among those in `pagesDirectory` (see pageFor).
     PrivacyPolicy(PlatformChannel &host, QString configured, QString pagesDirectory,
                   std::function<QString()> language, QObject *parent = nullptr);
 
-    // The address the game was built with; without one, the privacy page installed with the
-    // game under `assetDirectory`, as a local file address.
-    static QString builtAddress(const QString &configured, const QString &assetDirectory);
     // The installed page for a language tag: "privacy.<tag>.html", else the page of its first
     // subtag, else the English "privacy.html"; as a local file address.
     static QString pageFor(const QString &pagesDirectory, const QString &languageTag);
