@@ -56,8 +56,9 @@ Rectangle {
         objectName: "libraryNotices"
         width: parent.width
         readonly property bool shown: archiveBox.visible || recovered.visible
-        // The space the screen's top inset takes inside the first notice.
-        readonly property real insetInside: shown ? screen.topInset : 0
+        // The top inset that the list itself still keeps clear: none below a notice, which
+        // takes it inside.
+        readonly property real listInset: shown ? 0 : screen.topInset
 
         Item {
             id: archiveBox
@@ -105,7 +106,7 @@ Rectangle {
                 width: parent.width
                 scope: screen.scope
                 library: screen.libraryState
-                topInset: notices.shown ? 0 : screen.topInset
+                topInset: notices.listInset
                 Component.onCompleted: headerRef.item = headerItem
             }
         }
@@ -194,16 +195,16 @@ Rectangle {
 
         footer: Item { width: 1; height: 24 }
 
-        onContentYChanged: library.updatePinned(1, contentY - originY, screen.topInset - notices.insetInside)
+        onContentYChanged: library.updatePinned(1, contentY - originY, notices.listInset)
         onDragEnded: if (screen.pullDistance > 72) library.refresh()
-        Component.onCompleted: library.updatePinned(1, contentY - originY, screen.topInset - notices.insetInside)
+        Component.onCompleted: library.updatePinned(1, contentY - originY, notices.listInset)
     }
 
     // The pull-to-refresh indicator, below the top inset.
     BusyIndicator {
         objectName: "libraryRefreshing"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: list.y + screen.topInset - notices.insetInside + 8
+        y: list.y + notices.listInset + 8
         width: 40
         height: 40
         visible: library.refreshing || screen.pullDistance > 0
@@ -216,7 +217,7 @@ Rectangle {
     Rectangle {
         objectName: "libraryFloatingLanguage"
         visible: library.languageFloats
-        anchors { top: list.top; topMargin: screen.topInset - notices.insetInside + 12; right: parent.right; rightMargin: 16 }
+        anchors { top: list.top; topMargin: notices.listInset + 12; right: parent.right; rightMargin: 16 }
         width: 52
         height: 52
         radius: 26
