@@ -6,6 +6,9 @@
 #include "support/game_window.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -419,6 +422,70 @@ TEST(GalleryScreenUi, ArchiveNoticeShowsAFailedImageAndRetryStoresIt)
     game.press("galleryArchiveNoticeRetry");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.window.shows("galleryArchiveNotice"); }, 10000));
     EXPECT_TRUE(QFile::exists(game.window.dataDir() + QString::fromStdString("/cellora/completed/" + meta.id + ".png")));
+}
+
+// The gallery's sheet for a finished picture whose file cannot be read: the load problem at its
+// natural height, whole inside the sheet, and its retry loads the picture again. The tile is
+// opened from the keyboard.
+TEST(GalleryScreenUi, ThePictureSheetShowsTheLoadProblemWithARetryAndTilesWorkFromTheKeyboard)
+{
+    // The test catalogue, with one picture file broken and no server to fetch it from.
+    QTemporaryDir content;
+    const QString fixtures = QStringLiteral(CELLORA_FIXTURES "/content/builtin");
+    for (QDirIterator it(fixtures, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString from = it.next();
+        const QString to = content.filePath(QDir(fixtures).relativeFilePath(from));
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        ASSERT_TRUE(QFile::copy(from, to));
+    }
+    const QString broken = content.filePath("batches/starter/starter-heart/image.pix");
+    QFile::remove(broken);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    QDateTime now = morningOf(7);
+    GameWindow window("/gallery", {"en-GB"}, {}, GameDelegate(), [&](AppScope::Options &options) {
+        options.now = [&now] { return now; };
+        options.content.assetRoot = content.path();
+        options.content.contentBase = QStringLiteral("https://127.0.0.1:9/api");
+    });
+    ASSERT_TRUE(window.waitOpen());
+    AppScope &scope = *window.gate().scope();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.catalogue()->status() == AsyncStatus::Ready; }, 10000));
+    const PictureMeta *meta = scope.catalogue()->value()->find("starter-heart");
+    ASSERT_TRUE(meta);
+    PictureProgress run;
+    run.painted.assign(static_cast<std::size_t>(meta->cells), 1);
+    run.wrong.assign(static_cast<std::size_t>(meta->cells), 255);
+    run.cellCount = run.cellsDone = meta->cells;
+    run.elapsedMs = 1000;
+    run.runId = "run-1";
+    scope.progress()->recordFinish(meta->id, run, false, 2, scope.currentDay()->key());
+    ASSERT_TRUE(window.waitUntilShown("galleryTile0"));
+
+    for (int i = 0; i < 30 && !window.item("galleryTile0")->hasActiveFocus(); ++i)
+        QTest::keyClick(window.window(), Qt::Key_Tab);
+    ASSERT_TRUE(window.item("galleryTile0")->hasActiveFocus());
+    EXPECT_EQ(window.item("galleryTile0")->property("border").value<QObject *>()->property("width").toReal(), 3);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    ASSERT_TRUE(window.waitUntilShown("gallerySheetProblem"));
+    QQuickItem *problem = window.item("gallerySheetProblem");
+    QQuickItem *retry = window.item("gallerySheetProblemRetry");
+    EXPECT_EQ(window.item("gallerySheetProblemMessage")->property("text").toString(), "This picture could not open.");
+    EXPECT_GT(problem->height(), 200);
+    const QRectF box = problem->mapRectToScene(QRectF(0, 0, problem->width(), problem->height()));
+    const QRectF button = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
+    EXPECT_TRUE(box.contains(button)) << "retry at y " << button.y() << " outside the box of height " << box.height();
+    window.keepShot("gallery-sheet-problem");
+
+    PictureEntry *entry = scope.pictures()->entry("starter-heart");
+    int changes = 0;
+    QObject::connect(entry, &PictureEntry::changed, [&] { ++changes; });
+    QTest::qWait(400); // the sheet has slid up
+    window.click("gallerySheetProblemRetry");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000)) << "the retry loads the picture again";
 }
 
 // Each screen in Arabic, laid out right to left, for people to look at.
