@@ -175,6 +175,7 @@ Dialog {
                 }
                 TextEdit {
                     objectName: "privacyAddress"
+                    visible: dialog.scope.privacy.webAddress
                     width: parent.width
                     readOnly: true
                     selectByMouse: true

@@ -87,6 +87,7 @@ Rectangle {
                 }
             }
             Text {
+                objectName: stat.objectName + "Label"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: stat.label
@@ -357,6 +358,7 @@ Rectangle {
                         text: screen.l10n.text("complete_screen.back_to_library")
                         Accessible.name: text
                         contentItem: Text {
+                            objectName: "completeBackLabel"
                             text: parent.text
                             font: Theme.labelLarge.font
                             color: Theme.secondaryText

@@ -107,7 +107,7 @@ Rectangle {
                     size: 42
                     icon: "\ue5c4" // arrow_back
                     l10n: screen.l10n
-                    ToolTip.text: screen.l10n.text("paint_screen.back_to_library")
+                    tip: screen.l10n.text("paint_screen.back_to_library")
                     Accessible.name: screen.l10n.text("paint_screen.back_to_library")
                     onTapped: screen.run.back()
                 }
