@@ -106,6 +106,7 @@ Rectangle {
             required property string title
             required property string count
             required property string detail
+            required property var detailValues
             required property var pictureIds
 
             width: ListView.view.width
@@ -121,6 +122,7 @@ Rectangle {
                     pictureId: section.pictureIds[0]
                     title: section.title
                     detail: section.detail
+                    detailValues: section.detailValues
                 }
             }
             Component {
