@@ -47,14 +47,13 @@ QString fromUtf8(const std::string &text)
 bool hasStrongLetter(const QString &text)
 {
     int isolates = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x2066 && u <= 0x2068) {
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x2066 && c <= 0x2068) {
             ++isolates;
-        } else if (u == 0x2069) {
+        } else if (c == 0x2069) {
             isolates = std::max(0, isolates - 1);
         } else if (isolates == 0) {
-            const QChar::Direction direction = c.direction();
+            const QChar::Direction direction = QChar::direction(c);
             if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
                 return true;
         }
