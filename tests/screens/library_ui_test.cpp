@@ -553,5 +553,34 @@ TEST(LibraryUi, ARefreshThatCannotReachTheServerSaysThePlayerCanKeepPainting)
     EXPECT_TRUE(library.game.shows("libraryList")) << "the rows keep the catalogue already loaded";
 }
 
+// The difficulty word printed on every tile finds every picture of that difficulty, typed in
+// the language in force, as "easy" does.
+TEST(LibraryUi, TypingTheTilesDifficultyWordFindsThatDifficulty)
+{
+    Library library({}, {"de"});
+    ASSERT_TRUE(library.ready());
+    ASSERT_EQ(library.scope()->locale()->languageTag(), "de");
+    const auto found = [&] {
+        QStringList ids;
+        QAbstractItemModel *model = library.state()->sections();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids += model->data(model->index(row, 0), LibrarySectionsModel::PictureIdsRole).toStringList();
+        return ids;
+    };
+    QStringList easy;
+    for (const PictureMeta *meta : library.scope()->catalogue()->value()->activePictures()) {
+        if (meta->difficultyTag() == "easy")
+            easy.append(QString::fromStdString(meta->id));
+    }
+    ASSERT_GT(easy.size(), 10);
+    L10n *german = library.scope()->locale()->l10n();
+    ASSERT_EQ(german->text("difficulty.easy"), "Leicht");
+    library.typeInSearch("leicht");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.state()->property("query").toString() == "leicht"; }));
+    EXPECT_EQ(found(), easy);
+    library.state()->setQuery("easy");
+    EXPECT_EQ(found(), easy);
+}
+
 } // namespace
 } // namespace cellora
