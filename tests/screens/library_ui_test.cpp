@@ -565,7 +565,7 @@ TEST(LibraryUi, TypingTheTilesDifficultyWordFindsThatDifficulty)
         QAbstractItemModel *model = library.state()->sections();
         for (int row = 0; row < model->rowCount(); ++row)
             ids += model->data(model->index(row, 0), LibrarySectionsModel::PictureIdsRole).toStringList();
-        return ids;
+        return QString::number(ids.size()) + ": " + ids.join(' ');
     };
     QStringList easy;
     for (const PictureMeta *meta : library.scope()->catalogue()->value()->activePictures()) {
@@ -573,13 +573,14 @@ TEST(LibraryUi, TypingTheTilesDifficultyWordFindsThatDifficulty)
             easy.append(QString::fromStdString(meta->id));
     }
     ASSERT_GT(easy.size(), 10);
+    const QString allEasy = QString::number(easy.size()) + ": " + easy.join(' ');
     L10n *german = library.scope()->locale()->l10n();
     ASSERT_EQ(german->text("difficulty.easy"), "Leicht");
     library.typeInSearch("leicht");
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.state()->property("query").toString() == "leicht"; }));
-    EXPECT_EQ(found(), easy);
+    EXPECT_EQ(found().toStdString(), allEasy.toStdString());
     library.state()->setQuery("easy");
-    EXPECT_EQ(found(), easy);
+    EXPECT_EQ(found().toStdString(), allEasy.toStdString());
 }
 
 } // namespace
