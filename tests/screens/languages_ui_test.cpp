@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
 namespace cellora {
@@ -162,13 +164,14 @@ TEST(LanguagesUi, EveryRouteInEveryLanguageShowsItsTextsWhole)
         QString path;
         const char *shown; // an item the route shows once it is there
         int settleMs; // the screen's own entrance (the complete screen's timeline)
+        const char *scroller; // the screen's vertical list, paged through to its end
     };
     const Route routes[] = {
-        {"/library", "libraryResume", 400},
-        {"/daily", "dailyCard", 400},
-        {"/gallery", "galleryGrid", 400},
-        {"/paint/" + painting, "paintBody", 1200},
-        {"/complete/" + QString::fromStdString(finished->id), "completeNext", 3800},
+        {"/library", "libraryResume", 400, "libraryList"},
+        {"/daily", "dailyCard", 400, "dailyScroller"},
+        {"/gallery", "galleryGrid", 400, "galleryScroller"},
+        {"/paint/" + painting, "paintBody", 1200, nullptr},
+        {"/complete/" + QString::fromStdString(finished->id), "completeNext", 3800, "completeScroller"},
     };
     const QSize sizes[] = {{430, 900}, {1280, 800}};
     QStringList tags;
@@ -191,15 +194,32 @@ TEST(LanguagesUi, EveryRouteInEveryLanguageShowsItsTextsWhole)
                 // What is still cut once the screen has settled (numbers roll into their new
                 // digits, for one): each check lays out and draws the frame the player sees.
                 QStringList cut;
-                (void)QTest::qWaitFor(
-                    [&] {
-                        (void)window->grabWindow();
-                        cut = cutTexts(window);
-                        return cut.isEmpty();
-                    },
-                    1000);
+                const auto settledCuts = [&] {
+                    (void)QTest::qWaitFor(
+                        [&] {
+                            (void)window->grabWindow();
+                            cut = cutTexts(window);
+                            return cut.isEmpty();
+                        },
+                        1000);
+                    return cut;
+                };
+                QStringList seen = settledCuts();
+                // The rest of the screen, a page at a time, and back to the top.
+                if (QQuickItem *list = route.scroller ? game.window.item(route.scroller) : nullptr) {
+                    const double top = list->property("originY").toDouble();
+                    const double end = top + list->property("contentHeight").toDouble() - list->height();
+                    for (double y = top + list->height() * 0.8; y < end + list->height() * 0.8; y += list->height() * 0.8) {
+                        list->setProperty("contentY", std::min(y, end));
+                        for (const QString &text : settledCuts()) {
+                            if (!seen.contains(text))
+                                seen.append(text);
+                        }
+                    }
+                    list->setProperty("contentY", top);
+                }
                 ++screens;
-                for (const QString &text : cut)
+                for (const QString &text : seen)
                     failures.append(QStringLiteral("%1 %2 %3x%4: %5")
                                         .arg(tag, route.path)
                                         .arg(size.width())
