@@ -136,7 +136,7 @@ TEST(LanguagesUi, EveryRouteInEveryLanguageShowsItsTextsWhole)
     ASSERT_NE(window, nullptr);
 
     // The played save: the daily picture finished today (a streak), another picture finished,
-    // and the hot air balloon (the longest title in several languages) half painted.
+    // and the hot air balloon (the longest title in several languages) partly painted.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.dailyId().isEmpty(); }, 5000));
     const QString daily = game.dailyId();
     const PictureMeta *inProgress = game.active("balloon-13", {daily});
