@@ -347,7 +347,8 @@ Rectangle {
                         objectName: "completeNext"
                         width: parent.width
                         label: screen.l10n.text("complete_screen.next_picture")
-                        icon: "\ue5c8" // arrow_forward
+                        // Onwards points to the trailing edge: the left in a right-to-left language.
+                        icon: screen.l10n.rtl ? "\ue5c4" : "\ue5c8" // arrow_back : arrow_forward
                         active: rules.catalogueReady
                         onTapped: rules.next()
                     }

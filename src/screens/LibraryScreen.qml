@@ -118,6 +118,7 @@ Rectangle {
             required property string title
             required property string count
             required property string detail
+            required property var detailValues
             required property var pictureIds
 
             width: ListView.view.width
@@ -133,6 +134,7 @@ Rectangle {
                     pictureId: section.pictureIds[0]
                     title: section.title
                     detail: section.detail
+                    detailValues: section.detailValues
                 }
             }
             Component {

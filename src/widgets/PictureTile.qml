@@ -6,6 +6,7 @@ import Cellora
 // technology; a tap opens the picture's painting screen.
 Item {
     id: tile
+    objectName: "tile_" + pictureId
 
     property AppScope scope
     property string pictureId

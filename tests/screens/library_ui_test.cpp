@@ -764,5 +764,35 @@ TEST(LibraryUi, ARefreshThatCannotReachTheServerSaysThePlayerCanKeepPainting)
     EXPECT_TRUE(library.game.shows("libraryList")) << "the rows keep the catalogue already loaded";
 }
 
+// The difficulty word printed on every tile finds every picture of that difficulty, typed in
+// the language in force, as "easy" does.
+TEST(LibraryUi, TypingTheTilesDifficultyWordFindsThatDifficulty)
+{
+    Library library({}, {"de"});
+    ASSERT_TRUE(library.ready());
+    ASSERT_EQ(library.scope()->locale()->languageTag(), "de");
+    const auto found = [&] {
+        QStringList ids;
+        QAbstractItemModel *model = library.state()->sections();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids += model->data(model->index(row, 0), LibrarySectionsModel::PictureIdsRole).toStringList();
+        return QString::number(ids.size()) + ": " + ids.join(' ');
+    };
+    QStringList easy;
+    for (const PictureMeta *meta : library.scope()->catalogue()->value()->activePictures()) {
+        if (meta->difficultyTag() == "easy")
+            easy.append(QString::fromStdString(meta->id));
+    }
+    ASSERT_GT(easy.size(), 10);
+    const QString allEasy = QString::number(easy.size()) + ": " + easy.join(' ');
+    L10n *german = library.scope()->locale()->l10n();
+    ASSERT_EQ(german->text("difficulty.easy"), "Leicht");
+    library.typeInSearch("leicht");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.state()->property("query").toString() == "leicht"; }));
+    EXPECT_EQ(found().toStdString(), allEasy.toStdString());
+    library.state()->setQuery("easy");
+    EXPECT_EQ(found().toStdString(), allEasy.toStdString());
+}
+
 } // namespace
 } // namespace cellora
