@@ -2,10 +2,12 @@
 // scope that the gate creates (app_scope.h).
 #include "app/app_locale.h"
 #include "app/fonts.h"
+#include "app/quit_signals.h"
 #include "app/startup.h"
 #include "app/startup_settle.h"
 #include "app/storage_bootstrap.h"
 #include "app/theme.h"
+#include "app/window_placement.h"
 #include "canvas/qt_timing.h"
 #include "platform/desktop_host.h"
 
@@ -14,12 +16,14 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
@@ -47,6 +51,12 @@ int main(int argc, char **argv)
                      qPrintable(error));
         return 2;
     }
+    // A logout, a terminal's Ctrl+C or a plain kill quits like the window's close: the state
+    // file is written, and the status is 0.
+    cellora::QuitOnSignals quitOnSignals({SIGTERM, SIGINT, SIGHUP});
+    // The captures draw the window at its fixed size, whatever the screen and the last start.
+    const bool capture
+        = !options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown;
 
     // Main.qml's types (the Qt Quick modules' plugins and every type the library's first frame
     // uses) load on the QML engine's own thread while this one reads the locale and registers
@@ -80,7 +90,10 @@ int main(int argc, char **argv)
     // window exists: the state file's opening would create the scope before the application
     // is first active, and it would take that for a return to the foreground.)
     const auto dropEngine = qScopeGuard([&engine] { engine.reset(); });
-    engine->setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
+    QVariantMap initial{{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}};
+    if (!capture)
+        initial.insert(QStringLiteral("visible"), false); // shown where it was last time, below
+    engine->setInitialProperties(initial);
     engine->load(mainQml);
     typesLoading.reset();
     if (engine->rootObjects().isEmpty())
@@ -88,10 +101,19 @@ int main(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (!window)
         return 1;
+    // The window's place is the desktop's business, not the saved paintings': the platform's
+    // settings store keeps it.
+    QSettings windowSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("cellora"),
+                             QStringLiteral("window"));
+    std::optional<cellora::WindowPlacement> placement;
+    if (!capture) {
+        placement.emplace(window, windowSettings);
+        placement->restoreAndShow();
+    }
 
     cellora::StartupSettle settle(cellora::QtTimerSource::instance());
     cellora::settleOnFirstScreen(settle, bootstrap, locale);
-    if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
+    if (capture) {
         cellora::reportWhenSettled(window, settle.settled(), options->screenshotPath, options->dumpTextsPath,
                                    options->quitWhenShown);
     } else {
