@@ -115,6 +115,14 @@ public:
         return m_stderr;
     }
     qint64 elapsed() const { return m_timer.elapsed(); }
+    // For a failure message: how and when the game ended, and what it printed.
+    std::string story()
+    {
+        return (running() ? QStringLiteral("still running after %1 ms").arg(elapsed())
+                          : QStringLiteral("ended by itself after %1 ms, %2").arg(elapsed()).arg(exitText()))
+                   .toStdString()
+               + "\n" + errors().toStdString();
+    }
 
 private:
     QProcess m_process;
@@ -168,8 +176,7 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
     {
         Game game(*x, home, {"--route", "/paint/" + kPicture});
         const unsigned long window = waitWindow(game);
-        ASSERT_NE(window, 0u) << "no window; the game ended with " << game.exitText().toStdString() << "\n"
-                              << game.errors().toStdString();
+        ASSERT_NE(window, 0u) << "no window: " << game.story();
         WindowBox box = x->box(window);
         // The first start's window: landscape, within the screen.
         EXPECT_GT(box.width, box.height);
@@ -177,7 +184,7 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
         EXPECT_LE(box.y + box.height, 768);
         x->moveTo(box.x + box.width / 2, box.y + box.height / 2);
         x->focus(window);
-        ASSERT_TRUE(game.liveFor(3000)) << game.exitText().toStdString();
+        ASSERT_TRUE(game.liveFor(3000)) << game.story();
         const qint64 paintStart = game.elapsed();
 
         // A bucket fill: the bucket, colour 1, and taps along the middle row until one fills
@@ -189,7 +196,7 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
             // The bucket tool is the third of the column at the right edge.
             x->click(right - 35, box.y + 239);
             x->click(box.x + box.width / 6 + step * box.width / 80, box.y + box.height / 2);
-            ASSERT_TRUE(game.liveFor(250)) << game.exitText().toStdString();
+            ASSERT_TRUE(game.liveFor(250)) << game.story();
             filled = recordOf(home).value("bucketsLeft").toInt(3) < 3;
         }
         EXPECT_TRUE(filled) << "no bucket fill landed";
@@ -197,11 +204,11 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
         paintStrokes(box, 6);
         // Wheel zoom in and out again, and a pan with the middle button.
         x->wheel(box.x + box.width / 3, box.y + box.height / 2, 6);
-        ASSERT_TRUE(game.liveFor(600));
+        ASSERT_TRUE(game.liveFor(600)) << game.story();
         x->drag(box.x + box.width / 3, box.y + box.height / 2, box.x + box.width / 2, box.y + box.height / 3, 2);
-        ASSERT_TRUE(game.liveFor(600));
+        ASSERT_TRUE(game.liveFor(600)) << game.story();
         x->wheel(box.x + box.width / 3, box.y + box.height / 2, -6);
-        ASSERT_TRUE(game.liveFor(600));
+        ASSERT_TRUE(game.liveFor(600)) << game.story();
         x->key("0"); // fit again
 
         // Three sizes, a window manager's resize each, and strokes in each.
@@ -209,7 +216,7 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
         for (const WindowBox &size : sizes) {
             x->moveResize(window, size.x, size.y, size.width, size.height);
             ASSERT_TRUE(game.liveFor(1500)) << "after the resize to " << size.width << "x" << size.height << ": "
-                                            << game.exitText().toStdString();
+                                            << game.story();
             box = x->box(window);
             EXPECT_EQ(box.width, size.width);
             EXPECT_EQ(box.height, size.height);
@@ -219,18 +226,16 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
 
         // The rest of the minute (and past the old ten-second crash): a stroke now and then.
         while (game.elapsed() - paintStart < 62000) {
-            ASSERT_TRUE(game.liveFor(2500)) << "ended by itself after " << game.elapsed() << " ms with "
-                                            << game.exitText().toStdString() << "\n"
-                                            << game.errors().toStdString();
+            ASSERT_TRUE(game.liveFor(2500)) << game.story();
             paintStrokes(box, 1);
         }
 
         // Escape to the library, then the window manager's close.
         x->key("Escape");
-        ASSERT_TRUE(game.liveFor(2000));
+        ASSERT_TRUE(game.liveFor(2000)) << game.story();
         x->requestClose(window);
-        ASSERT_TRUE(game.waitEnd()) << "the close request did not end the game";
-        EXPECT_EQ(game.exitText(), "status 0");
+        ASSERT_TRUE(game.waitEnd()) << "the close request did not end the game: " << game.story();
+        EXPECT_EQ(game.exitText().toStdString(), "status 0") << game.story();
         EXPECT_THAT(interfaceProblems(game.errors()), ::testing::IsEmpty()) << game.errors().toStdString();
     }
     const QJsonObject painted = recordOf(home);
@@ -243,13 +248,11 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
     {
         Game game(*x, home);
         const unsigned long window = waitWindow(game);
-        ASSERT_NE(window, 0u) << game.exitText().toStdString();
-        ASSERT_TRUE(game.liveFor(20000)) << "ended by itself after " << game.elapsed() << " ms with "
-                                         << game.exitText().toStdString() << "\n"
-                                         << game.errors().toStdString();
+        ASSERT_NE(window, 0u) << "no window: " << game.story();
+        ASSERT_TRUE(game.liveFor(20000)) << game.story();
         x->requestClose(window);
-        ASSERT_TRUE(game.waitEnd());
-        EXPECT_EQ(game.exitText(), "status 0");
+        ASSERT_TRUE(game.waitEnd()) << "the close request did not end the game: " << game.story();
+        EXPECT_EQ(game.exitText().toStdString(), "status 0") << game.story();
         EXPECT_THAT(interfaceProblems(game.errors()), ::testing::IsEmpty()) << game.errors().toStdString();
     }
     EXPECT_EQ(recordOf(home)["cellsDone"], painted["cellsDone"]);
@@ -281,18 +284,18 @@ TEST_F(LivePlayer, EveryWayOfQuittingKeepsTheLastStroke)
         Home home;
         Game game(*x, home, {"--route", "/paint/" + kPicture});
         const unsigned long window = waitWindow(game);
-        ASSERT_NE(window, 0u) << game.exitText().toStdString();
+        ASSERT_NE(window, 0u) << "no window: " << game.story();
         const WindowBox box = x->box(window);
         x->moveTo(box.x + box.width / 2, box.y + box.height / 2);
         x->focus(window);
-        ASSERT_TRUE(game.liveFor(3000));
+        ASSERT_TRUE(game.liveFor(3000)) << game.story();
         paintStrokes(box, 4);
         if (way.signal == 0)
             x->key("q", true);
         else
             ::kill(static_cast<pid_t>(game.process().processId()), way.signal);
-        ASSERT_TRUE(game.waitEnd(10000)) << "still running after " << way.name;
-        EXPECT_EQ(game.exitText(), "status 0");
+        ASSERT_TRUE(game.waitEnd(10000)) << way.name << " did not end the game: " << game.story();
+        EXPECT_EQ(game.exitText().toStdString(), "status 0") << game.story();
         EXPECT_THAT(interfaceProblems(game.errors()), ::testing::IsEmpty()) << game.errors().toStdString();
         EXPECT_GT(recordOf(home)["cellsDone"].toInt(), 0) << "the painting was not in the state file";
     }
