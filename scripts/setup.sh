@@ -21,8 +21,9 @@ packages=(
     clang libclang-rt-14-dev
     # fonts copied into the game's assets by the build
     fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-roboto fonts-material-design-icons-iconfont
-    # running without a display, and the renderer behind it
-    xvfb xauth libgl1-mesa-dri
+    # running without a display, and the renderer behind it; the live-player tests' own X
+    # server with its XTest input
+    xvfb xauth libgl1-mesa-dri libx11-dev libxtst-dev
 )
 
 missing=()
