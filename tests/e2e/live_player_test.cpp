@@ -290,6 +290,18 @@ TEST_F(LivePlayer, EveryWayOfQuittingKeepsTheLastStroke)
         x->focus(window);
         ASSERT_TRUE(game.liveFor(3000)) << game.story();
         paintStrokes(box, 4);
+        ASSERT_TRUE(game.liveFor(2500)) << game.story(); // saved by now
+        const QJsonObject before = recordOf(home);
+        ASSERT_FALSE(before.isEmpty());
+        // A stroke under way, whose cells only the quitting can save: the screen saves at most
+        // every 1.5 s while the child paints.
+        const int y = box.y + box.height * 72 / 100;
+        x->moveTo(box.x + box.width / 6, y);
+        x->button(1, true);
+        for (int step = 1; step <= 16; ++step) {
+            QTest::qWait(15);
+            x->moveTo(box.x + box.width / 6 + step * box.width / 32, y);
+        }
         if (way.signal == 0)
             x->key("q", true);
         else
@@ -297,7 +309,12 @@ TEST_F(LivePlayer, EveryWayOfQuittingKeepsTheLastStroke)
         ASSERT_TRUE(game.waitEnd(10000)) << way.name << " did not end the game: " << game.story();
         EXPECT_EQ(game.exitText().toStdString(), "status 0") << game.story();
         EXPECT_THAT(interfaceProblems(game.errors()), ::testing::IsEmpty()) << game.errors().toStdString();
-        EXPECT_GT(recordOf(home)["cellsDone"].toInt(), 0) << "the painting was not in the state file";
+        x->button(1, false);
+        const QJsonObject after = recordOf(home);
+        EXPECT_GT(before["cellsDone"].toInt(), 0) << "the painting was not in the state file";
+        EXPECT_GT(after["cellsDone"].toInt() + after["mistakes"].toInt(),
+                  before["cellsDone"].toInt() + before["mistakes"].toInt())
+            << "the cells of the last stroke were lost";
     }
 }
 
