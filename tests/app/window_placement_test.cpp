@@ -101,6 +101,24 @@ TEST(WindowPlacement, PlaceAndFullScreenAreKeptBetweenStarts)
     EXPECT_EQ(third.window()->windowStates(), Qt::WindowFullScreen);
 }
 
+// F11 takes the window to full screen and back to the maximised or normal window it was.
+TEST(WindowPlacement, F11TogglesFullScreen)
+{
+    cellora::testing::GameWindow game;
+    QQuickWindow *window = game.window();
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+        window->setWindowStates(before);
+        QTest::qWait(50);
+        QTest::keyClick(window, Qt::Key_F11);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowStates() == Qt::WindowFullScreen; }));
+        QTest::keyClick(window, Qt::Key_F11);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowStates() == before; })) << window->windowStates();
+    }
+}
+
 // A 32 x 32 picture in the first start's window opens fitted at 15 px per cell or more, so that
 // its numbers are fully drawn.
 TEST(WindowPlacement, FirstStartWindowShowsA32By32PictureWithItsNumbers)

@@ -187,16 +187,26 @@ TEST_F(LivePlayer, PaintsForAMinuteClosesAndFindsThePaintingAgain)
         ASSERT_TRUE(game.liveFor(3000)) << game.story();
         const qint64 paintStart = game.elapsed();
 
-        // A bucket fill: the bucket, colour 1, and taps along the middle row until one fills
-        // (the state file's count of buckets left says so; each stroke's end saves).
+        // Strokes until the first save shows the painting is there (a loaded machine may take
+        // a while to open it).
+        for (int i = 0; i < 20 && recordOf(home).isEmpty(); ++i) {
+            paintStrokes(box, 1);
+            ASSERT_TRUE(game.liveFor(800)) << game.story();
+        }
+        ASSERT_FALSE(recordOf(home).isEmpty()) << "nothing painted: " << game.story();
+
+        // A bucket fill: the bucket, colour 1, and taps over the lower half until one fills
+        // (the state file's count of buckets left says so; each stroke's end saves). The taps
+        // are spaced out so that two never make a double tap, which zooms.
         x->key("1");
         const int right = box.x + box.width;
         bool filled = false;
-        for (int step = 0; step < 40 && !filled; ++step) {
+        for (int step = 0; step < 60 && !filled; ++step) {
             // The bucket tool is the third of the column at the right edge.
             x->click(right - 35, box.y + 239);
-            x->click(box.x + box.width / 6 + step * box.width / 80, box.y + box.height / 2);
-            ASSERT_TRUE(game.liveFor(250)) << game.story();
+            const int row = box.y + box.height * (50 + 5 * (step % 5)) / 100;
+            x->click(box.x + box.width / 6 + (step / 5) * box.width / 24, row);
+            ASSERT_TRUE(game.liveFor(450)) << game.story();
             filled = recordOf(home).value("bucketsLeft").toInt(3) < 3;
         }
         EXPECT_TRUE(filled) << "no bucket fill landed";
