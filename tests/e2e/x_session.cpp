@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -132,22 +131,6 @@ unsigned long XSession::windowOf(long pid) const
     if (children)
         XFree(children);
     return found;
-}
-
-bool XSession::exists(unsigned long window) const
-{
-    Display *dpy = d->display;
-    Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XSync(dpy, False);
-    bool there = false;
-    if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            there = there || children[i] == window;
-    }
-    if (children)
-        XFree(children);
-    return there;
 }
 
 WindowBox XSession::box(unsigned long window) const

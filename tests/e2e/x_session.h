@@ -29,7 +29,6 @@ public:
 
     // The shown top-level window of process `pid` (its _NET_WM_PID), 0 while there is none.
     unsigned long windowOf(long pid) const;
-    bool exists(unsigned long window) const;
     WindowBox box(unsigned long window) const;
 
     // What a window manager does: moves and resizes the window, or asks it to close (the
