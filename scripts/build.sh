@@ -9,9 +9,16 @@ build="${CELLORA_BUILD_DIR:-$root/build}"
 type="${CELLORA_BUILD_TYPE:-RelWithDebInfo}"
 jobs="${CELLORA_JOBS:-$(nproc)}"
 
+# CELLORA_WERROR=ON (as .ci/run sets it) makes every warning an error, in a new build folder or
+# an existing one.
+werror=()
+if [ -n "${CELLORA_WERROR:-}" ]; then
+    werror=(-DCELLORA_WERROR="$CELLORA_WERROR")
+fi
+
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" "$@"
-elif [ $# -gt 0 ]; then
-    cmake -S "$root" -B "$build" "$@"
+    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" "${werror[@]}" "$@"
+elif [ $# -gt 0 ] || [ ${#werror[@]} -gt 0 ]; then
+    cmake -S "$root" -B "$build" "${werror[@]}" "$@" >/dev/null
 fi
 cmake --build "$build" -j "$jobs"

@@ -40,6 +40,8 @@ test_packages=(
     openssl
     # the day and midnight tests run in named time zones (a minimal Debian system has none)
     tzdata
+    # the live-player tests drive the game on their own X server through XTest
+    libx11-dev libxtst-dev
     "${package_packages[@]}"
 )
 

@@ -18,6 +18,35 @@ Window {
     title: "Cellora"
     color: Theme.background
 
+    // Ctrl+Q is the platform's Quit key here; where it is another one, both quit (the two are
+    // then one ambiguous shortcut, which quits as well). Quitting writes the state file first.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+        onActivatedAmbiguously: Qt.quit()
+    }
+
+    // F11 toggles full screen, back to the maximised or normal window it left.
+    property int visibilityBeforeFullScreen: Window.Windowed
+    Shortcut {
+        objectName: "fullScreenShortcut"
+        sequence: "F11"
+        context: Qt.ApplicationShortcut
+        onActivated: {
+            if (root.visibility === Window.FullScreen) {
+                if (root.visibilityBeforeFullScreen === Window.Maximized)
+                    root.showMaximized()
+                else
+                    root.showNormal()
+            } else {
+                root.visibilityBeforeFullScreen = root.visibility
+                root.showFullScreen()
+            }
+        }
+    }
+
     Item {
         id: content
         objectName: "windowContent"

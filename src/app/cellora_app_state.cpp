@@ -50,6 +50,7 @@ void CelloraAppState::routeChanged()
 
 void CelloraAppState::flushOnQuit()
 {
+    Q_EMIT quitting();
     m_storage.flushBeforeExit();
 }
 

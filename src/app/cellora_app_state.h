@@ -39,6 +39,9 @@ Q_SIGNALS:
     void areaChanged();
     // The application came back to the foreground (after today's date was refreshed).
     void resumed();
+    // The application quits: what a screen holds back (a save that waits for a pause in the
+    // painting) goes to the storage now, whose flush follows.
+    void quitting();
 
 private:
     void routeChanged();

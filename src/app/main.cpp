@@ -2,29 +2,28 @@
 // scope that the gate creates (app_scope.h).
 #include "app/app_locale.h"
 #include "app/fonts.h"
+#include "app/quit_signals.h"
 #include "app/startup.h"
+#include "app/startup_settle.h"
 #include "app/storage_bootstrap.h"
 #include "app/theme.h"
-#include "common/run_on.h"
+#include "app/window_placement.h"
+#include "canvas/qt_timing.h"
 #include "platform/desktop_host.h"
-#include "screens/complete_screen.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <QPromise>
-
-#include <utility>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(CelloraPlugin)
 
@@ -52,6 +51,12 @@ int main(int argc, char **argv)
                      qPrintable(error));
         return 2;
     }
+    // A logout, a terminal's Ctrl+C or a plain kill quits like the window's close: the state
+    // file is written, and the status is 0.
+    cellora::QuitOnSignals quitOnSignals({SIGTERM, SIGINT, SIGHUP});
+    // The captures draw the window at its fixed size, whatever the screen and the last start.
+    const bool capture
+        = !options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown;
 
     // Main.qml's types (the Qt Quick modules' plugins and every type the library's first frame
     // uses) load on the QML engine's own thread while this one reads the locale and registers
@@ -85,7 +90,10 @@ int main(int argc, char **argv)
     // window exists: the state file's opening would create the scope before the application
     // is first active, and it would take that for a return to the foreground.)
     const auto dropEngine = qScopeGuard([&engine] { engine.reset(); });
-    engine->setInitialProperties({{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}});
+    QVariantMap initial{{QStringLiteral("bootstrap"), QVariant::fromValue(&bootstrap)}};
+    if (!capture)
+        initial.insert(QStringLiteral("visible"), false); // shown where it was last time, below
+    engine->setInitialProperties(initial);
     engine->load(mainQml);
     typesLoading.reset();
     if (engine->rootObjects().isEmpty())
@@ -93,83 +101,28 @@ int main(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (!window)
         return 1;
+    // The window's place is the desktop's business, not the saved paintings': the platform's
+    // settings store keeps it.
+    QSettings windowSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("cellora"),
+                             QStringLiteral("window"));
+    std::optional<cellora::WindowPlacement> placement;
+    if (!capture) {
+        placement.emplace(window, windowSettings);
+        placement->restoreAndShow();
+    }
 
-    {
-        // Settled: the storage's first opening has ended, then the texts of the language that
-        // the settings or the system chose are in force...
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        // Whichever comes second (the cap or the page) must not finish it again: Qt 6.4 would
-        // run the continuations once more on a promise that has already given them its state.
-        auto settledOnce = std::make_shared<bool>(false);
-        const auto settle = [promise, settledOnce] {
-            if (std::exchange(*settledOnce, true))
-                return;
-            promise->finish();
-        };
-        // ... and the catalogue has its first value (or failed), so that a screen shows its
-        // pictures rather than its spinner; on "/paint/<id>" also the picture and the sprites,
-        // so that the painting shows. Never longer than ten seconds.
-        const auto pageSettled = [&bootstrap, &app, settle, window] {
-            cellora::AppScope *scope = bootstrap.scope();
-            // The complete screen's results and buttons arrive over its timeline.
-            if (scope && scope->router()->page() == QLatin1String("complete")) {
-                cellora::CompleteScreenModel::whenTimelineEnded(window, &app, settle);
-                return;
-            }
-            if (!scope || scope->router()->page() != QLatin1String("paint")) {
-                settle();
-                return;
-            }
-            cellora::PictureEntry *picture = scope->pictures()->entry(scope->router()->pageId());
-            cellora::SpritesProvider *sprites = scope->sprites();
-            auto ready = std::make_shared<bool>(false);
-            const auto check = [picture, sprites, settle, ready, &app] {
-                const auto spritesStatus = sprites->status();
-                if (*ready || picture->status() == cellora::AsyncStatus::Loading
-                    || (spritesStatus != cellora::SpritesProvider::Status::ready
-                        && spritesStatus != cellora::SpritesProvider::Status::failed))
-                    return;
-                // The tool buttons and the score animate into their state once the run is
-                // built: let them arrive.
-                *ready = true;
-                QTimer::singleShot(800, &app, settle);
-            };
-            QObject::connect(picture, &cellora::PictureEntry::changed, &app, check);
-            QObject::connect(sprites, &cellora::SpritesProvider::changed, &app, check);
-            check();
-        };
-        const auto catalogueSettled = [&bootstrap, &app, settle, pageSettled] {
-            QTimer::singleShot(10000, &app, settle);
-            cellora::CatalogueProvider *catalogue
-                = bootstrap.scope() ? bootstrap.scope()->catalogue() : nullptr;
-            if (!catalogue || catalogue->status() != cellora::AsyncStatus::Loading) {
-                pageSettled();
-                return;
-            }
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(catalogue, &cellora::CatalogueProvider::changed, &app,
-                                           [catalogue, pageSettled, connection] {
-                                               if (catalogue->status() == cellora::AsyncStatus::Loading)
-                                                   return;
-                                               QObject::disconnect(*connection);
-                                               pageSettled();
-                                           });
-        };
-        cellora::whenFinished(bootstrap.firstAttempt(), &app, [&locale, &app, catalogueSettled](QFuture<void>) {
-            cellora::whenFinished(locale.ready(), &app, [catalogueSettled](QFuture<void>) { catalogueSettled(); });
+    cellora::StartupSettle settle(cellora::QtTimerSource::instance());
+    cellora::settleOnFirstScreen(settle, bootstrap, locale, window);
+    if (capture) {
+        cellora::reportWhenSettled(window, settle.settled(), options->screenshotPath, options->dumpTextsPath,
+                                   options->quitWhenShown);
+    } else {
+        // What the first screen does not show waits until it is drawn.
+        cellora::whenSettled(window, settle.settled(), [&fonts, &bootstrap, window] {
+            fonts.registerHeldBack();
+            window->update();
+            bootstrap.startAfterFirstFrame();
         });
-        if (!options->screenshotPath.isEmpty() || !options->dumpTextsPath.isEmpty() || options->quitWhenShown) {
-            cellora::reportWhenSettled(window, promise->future(), options->screenshotPath,
-                                       options->dumpTextsPath, options->quitWhenShown);
-        } else {
-            // What the first screen does not show waits until it is drawn.
-            cellora::whenSettled(window, promise->future(), [&fonts, &bootstrap, window] {
-                fonts.registerHeldBack();
-                window->update();
-                bootstrap.startAfterFirstFrame();
-            });
-        }
     }
 
     return QApplication::exec();

@@ -2,6 +2,7 @@
 
 #include "app/router.h"
 #include "app/text_dump.h"
+#include "common/run_on.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -77,7 +78,7 @@ void whenSettled(QQuickWindow *window, QFuture<void> settled, std::function<void
         pending->settled = true;
         window->update();
     };
-    settled.then(window, markSettled).onFailed(window, markSettled);
+    whenFinished(settled, window, [markSettled](QFuture<void>) { markSettled(); });
 }
 
 void reportWhenSettled(QQuickWindow *window, QFuture<void> settled, const QString &screenshotPath,

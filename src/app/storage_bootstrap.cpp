@@ -10,14 +10,12 @@ StorageBootstrap::StorageBootstrap(Opener opener, AppLocale &locale, AppScope::O
                                    QObject *parent)
     : QObject(parent), m_opener(std::move(opener)), m_locale(locale), m_options(std::move(options))
 {
-    m_firstAttempt.start();
     open(StorageOpenMode::Normal);
 }
 
 StorageBootstrap::~StorageBootstrap()
 {
-    if (!m_firstDone)
-        m_firstAttempt.finish();
+    m_firstAttempt.finish();
 }
 
 StorageBootstrap::Opener StorageBootstrap::nativeOpener(PlatformChannel &host)
@@ -57,12 +55,8 @@ void StorageBootstrap::open(StorageOpenMode mode)
     setStatus(Status::Opening);
     // An answer that arrives after the gate has moved on belongs to an older attempt.
     const int attempt = ++m_attempt;
-    const auto settle = [this] {
-        if (!m_firstDone) {
-            m_firstDone = true;
-            m_firstAttempt.finish();
-        }
-    };
+    // Only the end of the first attempt counts; a retry ends no start-up job.
+    const auto settle = [this] { m_firstAttempt.finish(); };
     thenOn(this, m_opener(mode),
               [this, attempt, settle](std::shared_ptr<AppStorage> storage) {
                   if (attempt != m_attempt)

@@ -9,7 +9,7 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QPromise>
+#include "common/once_promise.h"
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -84,8 +84,7 @@ private:
     Status m_status = Status::Opening;
     QString m_failure;
     std::unique_ptr<AppScope> m_scope;
-    mutable QPromise<void> m_firstAttempt;
-    bool m_firstDone = false;
+    OncePromise<void> m_firstAttempt;
     bool m_firstFrameDrawn = false;
     int m_attempt = 0;
 };

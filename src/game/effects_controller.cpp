@@ -478,8 +478,10 @@ FlyInLook EffectsController::look(const FlyIn &f) const
     PointF position = f.start + (m_flyTarget - f.start) * e;
     position.y -= 26 * std::sin(kPi * k);
     const double alpha = k < 0.15 ? k / 0.15 : k > 0.85 ? (1 - k) / 0.15 : 1.0;
-    return {position, scaleAlpha(f.colour, alpha), 1 + 0.35 * std::sin(kPi * k),
-            "+" + std::to_string(f.points)};
+    // Appended rather than "+" + std::string: GCC 12 warns falsely (-Wrestrict) about that at -O3.
+    std::string label = "+";
+    label += std::to_string(f.points);
+    return {position, scaleAlpha(f.colour, alpha), 1 + 0.35 * std::sin(kPi * k), std::move(label)};
 }
 
 } // namespace cellora

@@ -263,6 +263,7 @@ Rectangle {
         // Over the whole window, the tab bar included.
         parent: screen.Window.contentItem
         modal: true
+        focus: true // the keyboard's while open: Esc closes it, no key reaches the gallery
         width: Math.min(600, screen.width)
         x: (parent.width - width) / 2
         y: parent.height - height

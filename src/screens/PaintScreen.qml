@@ -18,9 +18,9 @@ Rectangle {
     color: Theme.background
     focus: true
 
-    // Escape belongs to this screen while it paints (the root's own back skips the save).
-    Keys.onShortcutOverride: event => event.accepted = screen.painting && !screen.run.restoreProblem
-                                                       && event.key === Qt.Key_Escape
+    // Escape belongs to this screen while it paints (the root's own back skips the save); on the
+    // restore-problem view it is taken and does nothing, like every other key there.
+    Keys.onShortcutOverride: event => event.accepted = screen.painting && event.key === Qt.Key_Escape
     Keys.onPressed: event => event.accepted = screen.painting && screen.run.key(event.key)
 
     PaintScreenState {

@@ -84,7 +84,10 @@ std::string trendingTagTapQuery(std::string_view fieldText, std::string_view tag
 {
     if (trendingTagSelected(fieldText, tag))
         return {};
-    return "#" + std::string(tag);
+    // Appended rather than "#" + std::string: GCC 12 warns falsely (-Wrestrict) about that at -O3.
+    std::string query = "#";
+    query += tag;
+    return query;
 }
 
 bool languageButtonPinned(int scrollPositions, double offset, double topInset)

@@ -468,6 +468,12 @@ void PaintScreenState::evaluate()
             if (m_run)
                 m_run->lifecycle(state == Qt::ApplicationActive);
         });
+        // Quitting saves the run like going to the background: the last 1.5 s of painting
+        // would wait for a save that never comes.
+        connect(scope.appState(), &CelloraAppState::quitting, this, [this] {
+            if (m_run)
+                m_run->lifecycle(false);
+        });
         if (scope.sprites()->status() == SpritesProvider::Status::idle)
             scope.sprites()->read();
     }

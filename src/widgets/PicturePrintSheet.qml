@@ -19,6 +19,9 @@ Popup {
 
     parent: T.Overlay.overlay
     modal: true
+    // The keyboard is the sheet's while it is open: Esc closes it, and no key reaches the
+    // screen beneath.
+    focus: true
     closePolicy: options.busy ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     width: parent ? Math.min(parent.width, 640) : 640
     height: parent ? Math.min(parent.height - 24, column.implicitHeight + topPadding + bottomPadding) : 600

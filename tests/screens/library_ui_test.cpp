@@ -417,6 +417,33 @@ TEST(LibraryUi, ThePickerSwitchesEveryTextAtOnceAndArabicIsMirrored)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !game.shows("libraryLanguageButtonSheet"); }));
 }
 
+// The language sheet and the grown-ups dialog own the keyboard while open: what is typed does not
+// reach the search field that had the focus, and Escape closes the sheet only.
+TEST(LibraryUi, SheetsOwnTheKeyboardAndEscapeClosesOnlyThem)
+{
+    Library library;
+    ASSERT_TRUE(library.ready());
+    GameWindow &game = library.game;
+    QQuickItem *field = game.item("librarySearchField");
+    for (const char *name : {"libraryLanguageButton", "libraryGrownUps"}) {
+        const QString opener = QString::fromLatin1(name);
+        SCOPED_TRACE(opener.toStdString());
+        game.click("librarySearchField");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }));
+        game.click(opener);
+        const QString shown = opener == "libraryGrownUps" ? "privacyHold" : "libraryLanguageButtonSheet";
+        ASSERT_TRUE(game.waitUntilShown(shown));
+        QTest::qWait(300);
+        for (Qt::Key key : {Qt::Key_C, Qt::Key_A, Qt::Key_T, Qt::Key_2})
+            QTest::keyClick(game.window(), key);
+        EXPECT_EQ(field->property("text").toString().toStdString(), "");
+        QTest::keyClick(game.window(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !game.shows(shown); }));
+        EXPECT_EQ(library.scope()->router()->location().toStdString(), "/library");
+        EXPECT_TRUE(game.shows("libraryList"));
+    }
+}
+
 TEST(LibraryUi, LanguageChoicesAreTheSupportedLanguagesInTheirOwnNames)
 {
     Library library;

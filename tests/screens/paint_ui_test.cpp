@@ -321,6 +321,14 @@ TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks
     const PictureProgress before = *scope->progress()->state().of(kSmile.toStdString());
     EXPECT_EQ(before.score, 7);
 
+    // No shortcut works on this view: Escape, a digit, a tool letter and Fit change nothing.
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_2, Qt::Key_E, Qt::Key_N, Qt::Key_0})
+        QTest::keyClick(game.window(), key);
+    QTest::qWait(300);
+    ASSERT_EQ(scope->router()->page().toStdString(), "paint");
+    EXPECT_TRUE(game.shows("paintRestoreProblem"));
+    EXPECT_TRUE(scope->settings()->numbers());
+
     // "Start again": the fresh run shows and is saved from now on.
     QQuickItem *problem = game.item("paintRestoreProblem");
     ASSERT_TRUE(QMetaObject::invokeMethod(problem, "retry"));
@@ -338,6 +346,41 @@ TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks
 
 // With an allowed endpoint and a stored yes, a painting session of real events posts the rows
 // that its moments count, as soon as the painting is left.
+// While the print sheet is open the keyboard is the sheet's: the digits and letters do not change
+// the painting beneath, and Escape closes the sheet only; then the painting has the keys again.
+TEST(PaintScreenUiTest, ThePrintSheetOwnsTheKeyboard)
+{
+    GameWindow game("/paint/" + kSmile, {"en-GB"}, {}, GameDelegate(), useFixtureContent);
+    PaintScreenUi ui(game);
+    ASSERT_TRUE(ui.waitPainting());
+    AppScope *scope = game.gate().scope();
+    const int selected = ui.ctrl().selected();
+    const Tool tool = ui.ctrl().tool();
+    const double scale = ui.run()->view().scale();
+
+    game.click("paintToolPrint");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.shows("printSheetTitle"); }, 10000));
+    QTest::qWait(300); // risen into place
+    for (Qt::Key key : {Qt::Key_2, Qt::Key_3, Qt::Key_E, Qt::Key_N, Qt::Key_S, Qt::Key_F, Qt::Key_0})
+        ui.key(key);
+    QTest::qWait(100);
+    EXPECT_EQ(ui.ctrl().selected(), selected);
+    EXPECT_EQ(ui.ctrl().tool(), tool);
+    EXPECT_TRUE(scope->settings()->numbers());
+    EXPECT_EQ(ui.run()->view().scale(), scale);
+    EXPECT_TRUE(game.shows("printSheetTitle"));
+
+    ui.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.shows("printSheetTitle"); }, 5000));
+    QTest::qWait(300);
+    ASSERT_EQ(scope->router()->page().toStdString(), "paint") << "Escape left the painting under the sheet";
+    EXPECT_TRUE(game.shows("paintBody"));
+    ui.key(Qt::Key_E);
+    EXPECT_EQ(ui.ctrl().tool(), Tool::eraser) << "the paint screen has the keys again";
+    ui.key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scope->router()->page() != "paint"; }, 5000));
+}
+
 TEST(PaintScreenUiTest, APaintingSessionPostsItsCounts)
 {
     using cellora::testing::CountsServer;

@@ -372,6 +372,15 @@ TEST(GalleryScreenUi, AFinishedPictureAppearsAndReplayStartsAFreshRunKeepingTheB
     QTest::qWait(300);
     game.window.keepShot("gallery-sheet-english");
 
+    // The sheet has the keyboard: Escape closes it and leaves the gallery as it was.
+    QTest::keyClick(game.window.window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.window.shows("galleryReplay"); }));
+    EXPECT_EQ(game.scope().router()->location().toStdString(), "/gallery");
+    EXPECT_TRUE(game.window.shows("galleryTile0"));
+    game.press("galleryTile0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.window.shows("galleryReplay"); }));
+    QTest::qWait(300);
+
     game.press("galleryReplay");
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.scope().router()->location() == "/paint/" + id; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !game.window.shows("galleryReplay"); })) << "the sheet closed";

@@ -77,8 +77,11 @@ private:
 std::vector<PictureMeta> tenPictures()
 {
     std::vector<PictureMeta> pictures;
-    for (int i = 0; i < 10; ++i)
-        pictures.push_back(meta("p" + std::to_string(i), "2025-06-01"));
+    for (int i = 0; i < 10; ++i) {
+        std::string id = "p"; // appended: GCC 12 warns falsely (-Wrestrict) about "p" + std::string at -O3
+        id += std::to_string(i);
+        pictures.push_back(meta(id, "2025-06-01"));
+    }
     return pictures;
 }
 

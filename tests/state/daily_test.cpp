@@ -42,8 +42,11 @@ Catalogue catalogueOf(std::vector<PictureMeta> pictures)
 Catalogue tenPictures(const std::string &batch = "2025-06-01")
 {
     std::vector<PictureMeta> pictures;
-    for (int i : {7, 2, 9, 0, 5, 3, 8, 1, 6, 4})
-        pictures.push_back(meta("p" + std::to_string(i), batch));
+    for (int i : {7, 2, 9, 0, 5, 3, 8, 1, 6, 4}) {
+        std::string id = "p"; // appended: GCC 12 warns falsely (-Wrestrict) about "p" + std::string at -O3
+        id += std::to_string(i);
+        pictures.push_back(meta(id, batch));
+    }
     return catalogueOf(std::move(pictures));
 }
 
