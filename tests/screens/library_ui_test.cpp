@@ -548,7 +548,8 @@ TEST(LibraryUi, OnlyATwoSecondHoldOpensTheGrownUpsCorner)
     QTest::mouseRelease(game.window(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(corner.text("privacyAction"), "Done");
     EXPECT_EQ(corner.text("privacySummary"),
-              "Paintings stay on your device. No accounts, ads or gameplay analytics.");
+              "Paintings stay on your device. Save and Share put a copy outside the game. "
+              "No accounts, ads or gameplay analytics.");
     // Without a web address, the page installed with the game; its path is not shown.
     const QString address = corner.scope()->privacy()->address();
     ASSERT_TRUE(address.endsWith("/privacy.html")) << address.toStdString();
