@@ -295,6 +295,13 @@ TEST(ElementsUi, StarsButtonsProblemsAndRollingNumbers)
     number->setProperty("value", 1205);
     EXPECT_EQ(rolling(5), "....R");
     EXPECT_EQ(widgets.text("numberSlot1Text").toStdString(), ",");
+
+    // The largest score a save may hold, 2^53, shows whole.
+    number->setProperty("value", 9007199254740992.0);
+    std::string shown;
+    for (int i = 0; i < 21; ++i)
+        shown += widgets.text(QString("numberSlot%1Text").arg(i)).toStdString();
+    EXPECT_EQ(shown, "9,007,199,254,740,992");
 }
 
 TEST(PictureViewUi, AnimatedPictureAdvancesFramesAtItsRate)
