@@ -195,9 +195,19 @@ TEST_P(PublishRefuses, WithAClearMessageAndNothingWritten)
 
 const auto kFirstFile = [](Publish &) {};
 
-// Adds a member nested `depth` arrays deep to the manifest.
-void nestManifest(const QString &path, int depth)
+// Sources that could be published as a second batch, so that only what the case adds stands in
+// the way.
+void freshSources(Publish &p)
 {
+    QDir(p.src()).removeRecursively();
+    writeText(p.src("e.pix"), pictureText("dog-07", {"01"}));
+}
+
+// Adds a member nested `depth` arrays deep to the manifest, beside fresh sources.
+void nestManifest(Publish &p, int depth)
+{
+    freshSources(p);
+    const QString path = p.out("manifest.json");
     std::string text = readBytes(path).toStdString();
     text.erase(text.find_last_of('}'));
     text += ",\"x\":" + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') + "}";
@@ -244,18 +254,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase {"unsafe_batch_id", kFirstFile, "../up", {"batch id \"../up\" is not a safe id"}},
         // A server picture with a built-in id would take the built-in one's place in the game.
         RefusalCase {"built_in_id",
-                     [](Publish &p) { writeText(p.src("d.pix"), pictureText("cat-02", {"0"})); },
+                     [](Publish &p) {
+                         freshSources(p);
+                         writeText(p.src("d.pix"), pictureText("cat-02", {"0"}));
+                     },
                      "second",
                      {"d.pix: picture id \"cat-02\" is the id of a built-in picture",
                       "\"2026-10-01-starter\"", "\"replaces cat-02\""}},
         // The game reads no manifest nested deeper than 64; far deeper is refused just as calmly.
-        RefusalCase {"manifest_nested_65", [](Publish &p) { nestManifest(p.out("manifest.json"), 65); },
+        RefusalCase {"manifest_nested_65", [](Publish &p) { nestManifest(p, 65); },
                      "second", {"manifest.json: Unsupported content manifest"}},
         RefusalCase {"manifest_nested_100000",
-                     [](Publish &p) { nestManifest(p.out("manifest.json"), 100000); },
+                     [](Publish &p) { nestManifest(p, 100000); },
                      "second", {"manifest.json: Unsupported content manifest"}},
         RefusalCase {"published_batch_the_game_refuses",
                      [](Publish &p) {
+                         freshSources(p);
                          const QString path = p.out("batches/first/batch.json");
                          std::string text = readBytes(path).toStdString();
                          text.replace(text.find("\"par\": 90"), 9, "\"par\": 0");
