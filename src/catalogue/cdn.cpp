@@ -212,10 +212,10 @@ void CdnCatalogueSource::fetchBatches(SharedPromise<CataloguePtr> promise, Json 
                                        builtIn = m_assetCatalogue]() mutable {
             RefreshedCatalogue refreshed = buildRefreshedCatalogue(manifest, saved, batches, *builtIn);
             QByteArray encoded = QByteArray::fromStdString(encodeSavedCatalogue(refreshed.manifest, batches));
-            // A catalogue the next start could not read back is never kept.
-            if (encoded.size() > kMaxStoredFileBytes)
+            // Never more than the next start reads back, with room to spare.
+            if (encoded.size() > kMaxContentBytes)
                 throw FormatError("Content catalogue too large: " + std::to_string(encoded.size())
-                                  + " bytes to save (at most " + std::to_string(kMaxStoredFileBytes) + ")");
+                                  + " bytes to save (at most " + std::to_string(kMaxContentBytes) + ")");
             backend->write(QString::fromLatin1(kSavedCatalogueKey), encoded);
             return AcceptedContent{std::move(refreshed.manifest), std::move(batches),
                                    std::make_shared<const Catalogue>(std::move(refreshed.catalogue))};
@@ -249,9 +249,9 @@ void CdnCatalogueSource::fetchBatches(SharedPromise<CataloguePtr> promise, Json 
                      }
                      try {
                          fetchedBytes += bytes->size();
-                         if (fetchedBytes > kMaxContentBatchBytes)
+                         if (fetchedBytes > kMaxContentBytes)
                              throw FormatError("Content catalogue too large: more than "
-                                               + std::to_string(kMaxContentBatchBytes) + " bytes of batches");
+                                               + std::to_string(kMaxContentBytes) + " bytes of batches");
                          batches[id] = parseContentObject(view(*bytes), "Incomplete content batch");
                      } catch (...) {
                          finishRefresh(promise, std::current_exception());

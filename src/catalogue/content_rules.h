@@ -23,13 +23,14 @@ inline constexpr std::int64_t kPictureMaxBytes = 16777216;
 inline constexpr std::int64_t kThumbnailMaxBytes = 4194304;
 
 // What one catalogue may hold from the content server, counting the saved batches that a new
-// manifest no longer lists: few enough that its memory stays bounded (about 5 KB a picture) and
-// that the saved catalogue always fits what the game reads back (kMaxStoredFileBytes, 64 MiB).
+// manifest no longer lists: few enough that its memory stays bounded and that the saved
+// catalogue always fits what the game reads back (kMaxStoredFileBytes, 64 MiB).
 inline constexpr std::size_t kMaxContentBatches = 500;
 inline constexpr std::int64_t kMaxContentPictures = 10000;
-// The batch files one refresh downloads, together; the saved catalogue (all batches, written
-// compactly) is checked against the read limit before it is written.
-inline constexpr std::int64_t kMaxContentBatchBytes = std::int64_t(48) * 1024 * 1024;
+// The saved catalogue (every batch, written compactly), and the batch files one refresh downloads
+// together: far below the read limit, and about 170 MB of memory at most while a refresh builds
+// it (10,000 typical pictures take about 3 MB).
+inline constexpr std::int64_t kMaxContentBytes = std::int64_t(24) * 1024 * 1024;
 
 // 1 to 128 letters, digits, "_" and "-", starting with a letter or digit.
 bool isSafeContentId(std::string_view id);
