@@ -2,10 +2,12 @@
 #include "common/run_on.h"
 
 #include "app/app_scope.h"
+#include "common/large_buffers.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -14,8 +16,18 @@ namespace cellora {
 
 namespace {
 
-// Before the item has a size: the largest a tile shows a thumbnail.
-constexpr int kUnlaidOutBox = 512;
+// A PNG is decoded whole before it is scaled, so every decode holds a full-size image (16 MB for
+// 2048 x 2048) for a moment: few run at once, whatever the number of tiles coming into view.
+QThreadPool &decodePool()
+{
+    static QThreadPool *pool = [] {
+        returnLargeBuffersToTheSystem();
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
+}
 
 struct Decoded
 {
@@ -125,6 +137,12 @@ void ThumbnailImage::rebuild()
         forget();
     if (m_pending)
         return;
+    // Decoded for the size it is shown at, so not before the item has one.
+    if (width() <= 0 || height() <= 0) {
+        if (!hasImage())
+            setStatus(Status::Loading);
+        return;
+    }
     m_source = &source;
     m_batchId = meta->batchId;
     m_pending = true;
@@ -136,7 +154,7 @@ void ThumbnailImage::rebuild()
     // Decoded on the pool at the size shown; the result comes back through thenOn (see run_on.h).
     const QSize box = shownSize();
     const QFuture<Decoded> decoded = source.loadThumbnail(*meta, m_coloured)
-                                         .then(QtFuture::Launch::Async, [box](const QByteArray &bytes) {
+                                         .then(&decodePool(), [box](const QByteArray &bytes) {
                                              return decodeFitting(bytes, box);
                                          });
     thenOn(this, decoded,
@@ -170,12 +188,10 @@ void ThumbnailImage::rebuild()
 QSize ThumbnailImage::shownSize() const
 {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize box(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-    return box.isEmpty() ? QSize(kUnlaidOutBox, kUnlaidOutBox) : box;
+    return QSize(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
 }
 
-// Decoded again when the item outgrows its image, or shrinks to half of what it was decoded for
-// (as when the first decode began before the item had its size).
+// Decoded again when the item outgrows its image, or shrinks to half of what it was decoded for.
 bool ThumbnailImage::wantsAnotherDecode() const
 {
     if (!m_scaledDown)
@@ -189,7 +205,13 @@ bool ThumbnailImage::wantsAnotherDecode() const
 void ThumbnailImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     FittedImage::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size() && wantsAnotherDecode()) {
+    if (newGeometry.size() == oldGeometry.size())
+        return;
+    if (!m_pending) {
+        rebuild(); // the first size: the load can start
+        return;
+    }
+    if (wantsAnotherDecode()) {
         m_scaledDown = false;
         forget();
         rebuild();

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "catalogue/content_rules.h"
 #include "common/errors.h"
+#include "common/large_buffers.h"
 #include "state/storage_backend.h"
 #include "state/storage_key.h"
 
@@ -82,6 +83,8 @@ std::optional<AcceptedContent> readSavedContent(StorageBackend &backend, const C
 void checkThumbnail(const QByteArray &bytes)
 {
     checkThumbnailHeader(view(bytes));
+    // The decode holds the full-size image for a moment (up to 2048 x 2048, 16 MB and more).
+    returnLargeBuffersToTheSystem();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
