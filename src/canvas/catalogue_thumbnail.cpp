@@ -8,7 +8,7 @@
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFuture>
 
 #include <cmath>
 
@@ -170,7 +170,7 @@ void ThumbnailImage::rebuild()
                   m_scaledDown = result.scaledDown;
                   setImage(result.image);
                   setStatus(Status::Ready);
-                  // The item got its size while this was decoded.
+                  // The item was resized while this was decoded.
                   if (wantsAnotherDecode()) {
                       m_scaledDown = false;
                       forget();

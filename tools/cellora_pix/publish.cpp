@@ -21,10 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <map>
-#include <ostream>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <set>
 
 #include <fcntl.h>
