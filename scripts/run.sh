@@ -4,8 +4,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
 build="${CELLORA_BUILD_DIR:-$root/build}"
+# A new build folder leaves the tests out: playing needs neither them nor their packages.
+if [ -f "$build/build.ninja" ]; then
+    "$root/scripts/build.sh"
+else
+    "$root/scripts/build.sh" -DCELLORA_BUILD_TESTS=OFF
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     cat >&2 <<MSG

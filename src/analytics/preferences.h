@@ -36,8 +36,8 @@ private:
     AnalyticsChoice m_choice;
 };
 
-// "choice-v1.json" in `directory`, written atomically (a temporary file flushed to the disk,
-// then renamed); the folder is created by the first save.
+// "choice-v1.json" in `directory`, read alone and written atomically (a temporary file flushed
+// to the disk, then renamed over it) without any backup; the folder is created by the first save.
 class FileAnalyticsPreferences final : public AnalyticsPreferences
 {
 public:
@@ -50,6 +50,8 @@ public:
     QFuture<void> save(const AnalyticsChoice &choice) override;
 
 private:
+    QString pathOf() const;
+
     QString m_directory;
     // One thread: saves leave in the order they were made.
     QThreadPool m_queue;

@@ -118,6 +118,17 @@ Item {
         onActivated: app.router.back()
     }
 
+    // After the first frame that shows the game, the sprites are built, ready for the first
+    // picture that opens.
+    Connections {
+        id: firstFrame
+        target: app.Window.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            app.scope.rootShown()
+        }
+    }
+
     Component.onCompleted: {
         if (app.router.page !== "") {
             const paint = app.router.page === "paint"

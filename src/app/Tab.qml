@@ -19,6 +19,12 @@ Item {
     Accessible.selected: selected
     Accessible.onPressAction: tapped()
 
+    // Reached with Tab, chosen with Space or Return; the focus ring goes round the icon's pill.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tab.tapped()
+    Keys.onReturnPressed: tab.tapped()
+    Keys.onEnterPressed: tab.tapped()
+
     MouseArea {
         anchors.fill: parent
         onClicked: tab.tapped()
@@ -36,6 +42,8 @@ Item {
             width: tab.selected ? 64 : 40
             height: 32
             radius: height / 2
+            border.width: tab.activeFocus ? 2 : 0
+            border.color: Theme.text
             color: tab.selected ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0)
 
             Behavior on width {

@@ -33,6 +33,10 @@ public:
                        GameDelegate delegate = GameDelegate(), QObject *parent = nullptr);
 
     static QStringList systemPreferredLocales();
+    // `uiLanguages` with the script that a modifier of the system's locale names gives ("@latin",
+    // "@cyrillic", as in LANG=sr_RS.UTF-8@latin or LANGUAGE=sr@latin) put in for that language:
+    // sr-RS becomes sr-Latn-RS.
+    static QStringList withScriptModifiers(const QStringList &uiLanguages, const QStringList &posixNames);
 
     // The tag of the texts in force (a translation that could not be used gives English).
     QString languageTag() const { return m_context.languageTag(); }

@@ -43,10 +43,13 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
       m_analytics(createAnalyticsSession(options.analytics, *m_storage, requireHost(options.host))),
       m_router(std::make_unique<Router>(*m_haptics, options.startRoute)),
       m_appState(std::make_unique<CelloraAppState>(*m_storage, *m_day, *m_router, *m_analytics)),
-      m_privacy(std::make_unique<PrivacyPolicy>(
-          requireHost(options.host), options.privacyAddress.isEmpty()
-                                         ? PrivacyPolicy::builtAddress(QString::fromUtf8(build::privacyUrl), assetDirectory())
-                                         : options.privacyAddress))
+      m_privacy(options.privacyAddress.isEmpty()
+                    ? std::make_unique<PrivacyPolicy>(requireHost(options.host), QString::fromUtf8(build::privacyUrl),
+                                                      options.privacyPages.isEmpty()
+                                                          ? assetDirectory() + QStringLiteral("/privacy")
+                                                          : options.privacyPages,
+                                                      [&locale = m_locale] { return locale.languageTag(); })
+                    : std::make_unique<PrivacyPolicy>(requireHost(options.host), options.privacyAddress))
 {
     m_host = options.host;
     // The player's language wins over the system's from the first frame on, and at once when
@@ -54,6 +57,7 @@ AppScope::AppScope(std::shared_ptr<AppStorage> storage, AppLocale &locale, const
     m_locale.setLanguage(m_settings->languageText());
     connect(m_settings.get(), &SettingsStore::changed, this,
             [this] { m_locale.setLanguage(m_settings->languageText()); });
+    connect(&m_locale, &AppLocale::changed, m_privacy.get(), &PrivacyPolicy::languageChanged);
     // Back in the foreground, the content server may have published a batch meanwhile.
     connect(m_appState.get(), &CelloraAppState::resumed, this,
             [this] { m_catalogueSource->source().refreshCatalogue(); });
@@ -64,6 +68,12 @@ AppScope::~AppScope() = default;
 void AppScope::startAfterFirstFrame()
 {
     m_catalogueSource->releaseRefresh();
+}
+
+void AppScope::rootShown()
+{
+    // The first read starts the build; later ones are the same build.
+    m_sprites->read();
 }
 
 } // namespace cellora

@@ -58,6 +58,7 @@ public:
         CurrentDay::TimeSource now; // none: the system clock
         CdnOptions content; // the content server the game was built with, unless a test says
         QString privacyAddress; // empty: the address the game was built with
+        QString privacyPages; // the installed privacy pages; empty: those beside the game's assets
         // The first catalogue refresh waits for startAfterFirstFrame() (the game's window);
         // otherwise it follows the first load of the catalogue.
         bool refreshAfterFirstFrame = false;
@@ -90,6 +91,9 @@ public:
 
     // The game's first frame is drawn: starts what it did not need (the catalogue refresh).
     void startAfterFirstFrame();
+    // The game's first frame with the application root on it is on screen: builds the sprites,
+    // so that they are ready before the first picture opens instead of holding it up.
+    Q_INVOKABLE void rootShown();
 
 private:
     // Declared in dependency order: built top-down, destroyed bottom-up, the storage last.

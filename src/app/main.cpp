@@ -7,6 +7,7 @@
 #include "app/theme.h"
 #include "common/run_on.h"
 #include "platform/desktop_host.h"
+#include "screens/complete_screen.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     // QApplication rather than QGuiApplication: printing uses the system print dialog.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("cellora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillmere.cellora"));
     // Before anything asks for a font.
     cellora::useOnlyBundledFonts(cellora::assetDirectory() + QStringLiteral("/fonts"),
                                  QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
@@ -109,8 +110,13 @@ int main(int argc, char **argv)
         // ... and the catalogue has its first value (or failed), so that a screen shows its
         // pictures rather than its spinner; on "/paint/<id>" also the picture and the sprites,
         // so that the painting shows. Never longer than ten seconds.
-        const auto pageSettled = [&bootstrap, &app, settle] {
+        const auto pageSettled = [&bootstrap, &app, settle, window] {
             cellora::AppScope *scope = bootstrap.scope();
+            // The complete screen's results and buttons arrive over its timeline.
+            if (scope && scope->router()->page() == QLatin1String("complete")) {
+                cellora::CompleteScreenModel::whenTimelineEnded(window, &app, settle);
+                return;
+            }
             if (!scope || scope->router()->page() != QLatin1String("paint")) {
                 settle();
                 return;

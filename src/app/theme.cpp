@@ -1,5 +1,8 @@
 #include "app/theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace cellora {
 
 namespace {
@@ -71,6 +74,95 @@ ThemeValues buildTheme()
     t.bodySmall = style(13, 400, 0, 0xFFB7A9CB);
     t.tabLabel = style(12, 700);
     return t;
+}
+
+namespace {
+
+double channel(double c)
+{
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor composite(const QColor &colour, const QColor &below)
+{
+    const double a = colour.alphaF();
+    const QColor under = below.toRgb();
+    return QColor::fromRgbF(float(colour.redF() * a + under.redF() * (1 - a)),
+                            float(colour.greenF() * a + under.greenF() * (1 - a)),
+                            float(colour.blueF() * a + under.blueF() * (1 - a)));
+}
+
+QColor textOn(const ThemeValues &theme, const QColor &fill)
+{
+    const QColor shown = composite(fill, theme.background);
+    return contrastRatio(theme.text, shown) >= 4.5 ? theme.text : theme.background;
+}
+
+std::vector<ContrastPair> contrastPairs(const ThemeValues &t)
+{
+    const QColor faint = QColor::fromRgbF(1, 1, 1, 0.08f); // unselected chips
+    const QColor pill = QColor::fromRgbF(1, 1, 1, 0.12f); // a pill's own fill
+    const QColor dim = QColor::fromRgbF(0, 0, 0, 0.55f); // the stars pill over a picture
+    std::vector<ContrastPair> pairs = {
+        {"main text on the background", t.text, t.background},
+        {"main text on the tab bar and sheets", t.text, t.bar},
+        {"main text on the surface", t.text, t.surface},
+        {"muted text on the background", t.mutedText, t.background},
+        {"muted text (unselected tab) on the tab bar", t.mutedText, t.bar},
+        {"muted text on the surface", t.mutedText, t.surface},
+        {"muted text on an unselected chip", t.mutedText, composite(faint, t.background)},
+        {"secondary text on the background", t.secondaryText, t.background},
+        {"secondary text on the tab bar and sheets", t.secondaryText, t.bar},
+        {"secondary text on the surface", t.secondaryText, t.surface},
+        {"accent text on the background", t.accent, t.background},
+        {"accent text on sheets", t.accent, t.bar},
+        {"secondary colour text on the background", t.secondary, t.background},
+        {"error text on the background", t.error, t.background},
+        {"message text on a message", t.messageText, t.messageBackground},
+        {"on primary", t.onPrimary, t.accent},
+        {"on secondary", t.onSecondary, t.secondary},
+        {"on error", t.onError, t.error},
+        {"on the scheme background", t.onBackground, t.schemeBackground},
+        {"primary button label on the gradient's start", textOn(t, QColor::fromRgba(0xFFFF6B6B)),
+         QColor::fromRgba(0xFFFF6B6B)},
+        {"primary button label on the gradient's end", textOn(t, QColor::fromRgba(0xFFFF8E53)),
+         QColor::fromRgba(0xFFFF8E53)},
+        {"label on a secondary button", t.text, composite(faint, t.background)},
+        {"label on an unselected chip", textOn(t, faint), composite(faint, t.background)},
+        {"label on a plain pill", textOn(t, pill), composite(pill, t.background)},
+        {"label on a selected tag (yellow)", textOn(t, t.tertiary), t.tertiary},
+        {"label on the gold bonus pill", textOn(t, QColor::fromRgba(0xFFFFC83D)), QColor::fromRgba(0xFFFFC83D)},
+        {"label on a selected print mode (accent)", textOn(t, t.accent), t.accent},
+        {"label on the stars pill", textOn(t, dim), composite(dim, t.background)},
+    };
+    for (const auto &[name, style] : {std::pair {"headline large", &t.headlineLarge},
+                                      {"headline medium", &t.headlineMedium}, {"title large", &t.titleLarge},
+                                      {"title medium", &t.titleMedium}, {"label large", &t.labelLarge},
+                                      {"body", &t.body}, {"body small", &t.bodySmall}, {"tab label", &t.tabLabel}}) {
+        pairs.push_back({name, style->color, t.background});
+        pairs.push_back({name, style->color, t.bar});
+    }
+    return pairs;
+}
+
+QColor Theme::textOn(const QColor &fill) const
+{
+    static const ThemeValues theme = buildTheme();
+    return cellora::textOn(theme, fill);
 }
 
 Theme::Theme(QObject *parent) : QObject(parent)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace cellora {
 
 // One role of the type scale: the font (families with their fallbacks, size, weight, letter
@@ -65,6 +67,26 @@ struct ThemeValues
 
 ThemeValues buildTheme();
 
+// The contrast ratio of two opaque colours by the sRGB relative luminance: 1 (none) to 21.
+double contrastRatio(const QColor &a, const QColor &b);
+
+// `colour` as it shows over `below`: its alpha mixed in, opaque.
+QColor composite(const QColor &colour, const QColor &below);
+
+// The text colour for a label on `fill` (which may be translucent over the screen background):
+// the main text where it is readable enough, else the dark background colour.
+QColor textOn(const ThemeValues &theme, const QColor &fill);
+
+// Every text colour the theme sets with the background it is drawn on, for checking that each
+// pair is readable (a ratio of at least 4.5).
+struct ContrastPair
+{
+    const char *name;
+    QColor text;
+    QColor background;
+};
+std::vector<ContrastPair> contrastPairs(const ThemeValues &theme);
+
 // The theme as QML sees it: Theme.accent, Theme.titleLarge.font, ...
 class Theme : public QObject
 {
@@ -112,7 +134,8 @@ public:
 
     static QColor background() { return QColor::fromRgba(0xFF140F1C); }
     static QColor text() { return QColor::fromRgba(0xFFF7F2FF); }
-    static QColor mutedText() { return QColor::fromRgba(0xFF7D6E92); }
+    // Light enough to read on the background, the tab bar and the surface (at least 4.5:1).
+    static QColor mutedText() { return QColor::fromRgba(0xFF9588AB); }
     static QColor accent() { return QColor::fromRgba(0xFFFF6B6B); }
     // The family names inside the bundled NotoSans files.
     static QString fontFamily() { return QStringLiteral("Noto Sans"); }
@@ -123,6 +146,9 @@ public:
 
     // The application's default font: the theme's families at the body size.
     static QFont defaultFont();
+
+    // The readable text colour for a label on `fill` (see textOn above).
+    Q_INVOKABLE QColor textOn(const QColor &fill) const;
 
 private:
     QColor m_bar, m_barBorder, m_secondaryText, m_secondary, m_tertiary, m_error, m_surface, m_outline,

@@ -31,7 +31,8 @@ Item {
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.DragAndOvershootBounds
-        // A press that turns into a drag scrolls and selects nothing.
+        // A press that turns into a drag scrolls and selects nothing: the chip is chosen when
+        // the press ends as a tap, however long it was held.
         pressDelay: 100
 
         function scrollTo(target) {
@@ -51,7 +52,9 @@ Item {
             objectName: "paletteTapArea"
             width: scroll.contentWidth
             height: scroll.height
-            onPressed: mouse => strip.pressAt(mouse.x)
+            onClicked: mouse => strip.pressAt(mouse.x)
+            // The wheel moves the strip sideways.
+            onWheel: wheel => wheel.accepted = SidewaysWheel.scroll(scroll, wheel.angleDelta, wheel.pixelDelta)
         }
 
         Repeater {
@@ -73,6 +76,22 @@ Item {
                 Accessible.onPressAction: strip.select(index)
                 Keys.onSpacePressed: strip.select(index)
                 Keys.onReturnPressed: strip.select(index)
+                Keys.onEnterPressed: strip.select(index)
+                // The keyboard focus ring round the chip (drawn by the strip underneath), and
+                // the strip scrolls to show the focused chip.
+                onActiveFocusChanged: if (activeFocus) scroll.scrollTo(Math.max(0, Math.min(
+                    x + width / 2 - scroll.width / 2, scroll.contentWidth - scroll.width)))
+                Rectangle {
+                    objectName: parent.objectName + "FocusRing"
+                    anchors.centerIn: parent
+                    width: 60
+                    height: 60
+                    radius: 30
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.text
+                    visible: parent.activeFocus
+                }
             }
         }
     }

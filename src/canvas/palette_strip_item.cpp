@@ -170,6 +170,16 @@ void PaletteStripItem::setNameTemplate(const QString &text)
     emit revisionChanged();
 }
 
+void PaletteStripItem::setL10n(L10n *l10n)
+{
+    if (l10n == m_l10n)
+        return;
+    m_l10n = l10n;
+    emit languageTagChanged();
+    ++m_revision;
+    emit revisionChanged();
+}
+
 bool PaletteStripItem::rightToLeftNames() const
 {
     return isRightToLeftLanguage(m_languageTag.toStdString());
@@ -206,6 +216,8 @@ qreal PaletteStripItem::chipLeft(int colour) const
 
 QString PaletteStripItem::chipName(int colour) const
 {
+    if (m_l10n)
+        return m_l10n->text(QStringLiteral("common.palette_a11y"), {{QStringLiteral("number"), colour + 1}});
     QString name = m_nameTemplate;
     return name.replace(QStringLiteral("{number}"), QString::number(colour + 1));
 }

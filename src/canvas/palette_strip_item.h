@@ -3,7 +3,9 @@
 #pragma once
 
 #include "canvas/palette_bar.h"
+#include "l10n/localization_context.h"
 
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,6 +25,9 @@ class PaletteStripItem : public QQuickPaintedItem
     Q_PROPERTY(QString languageTag READ languageTag WRITE setLanguageTag NOTIFY languageTagChanged)
     // The chips' accessible name, "{number}" standing for the colour number.
     Q_PROPERTY(QString nameTemplate READ nameTemplate WRITE setNameTemplate NOTIFY languageTagChanged)
+    // The texts in force: with them the chips are named by "common.palette_a11y" in the
+    // language's digits, the number isolated.
+    Q_PROPERTY(cellora::L10n *l10n READ l10n WRITE setL10n NOTIFY languageTagChanged)
     Q_PROPERTY(bool rightToLeftNames READ rightToLeftNames NOTIFY languageTagChanged)
 
 public:
@@ -47,6 +52,8 @@ public:
     QString nameTemplate() const { return m_nameTemplate; }
     void setNameTemplate(const QString &text);
     bool rightToLeftNames() const;
+    L10n *l10n() const { return m_l10n; }
+    void setL10n(L10n *l10n);
 
     Q_INVOKABLE void pressAt(qreal contentX);
     Q_INVOKABLE void select(int colour);
@@ -79,6 +86,7 @@ private:
     int m_revision = 0;
     QString m_languageTag = QStringLiteral("en");
     QString m_nameTemplate = QStringLiteral("Colour {number}");
+    QPointer<L10n> m_l10n;
 };
 
 } // namespace cellora

@@ -235,7 +235,8 @@ std::vector<const PictureMeta *> Catalogue::animated() const
 }
 
 std::vector<const PictureMeta *> Catalogue::search(std::string_view query, const TagLabel &tagLabel,
-                                                   const PictureTitle &pictureTitle) const
+                                                   const PictureTitle &pictureTitle,
+                                                   const DifficultyLabel &difficultyLabel) const
 {
     std::string q = toLowerCase(trimWhiteSpace(query));
     if (const auto hash = q.find('#'); hash != std::string::npos)
@@ -243,9 +244,19 @@ std::vector<const PictureMeta *> Catalogue::search(std::string_view query, const
     std::vector<const PictureMeta *> result;
     if (q.empty())
         return result;
-    if (isDifficultyTag(q)) {
+    std::optional<std::string_view> difficulty;
+    for (std::string_view level : kDifficultyTags) {
+        const auto names = [&](const auto &label) {
+            return label && toLowerCase(trimWhiteSpace(label(level))) == q;
+        };
+        if (q == level || names(difficultyLabel) || names(tagLabel)) {
+            difficulty = level;
+            break;
+        }
+    }
+    if (difficulty) {
         for (const PictureMeta *picture : m_active) {
-            if (picture->difficultyTag() == q)
+            if (picture->difficultyTag() == *difficulty)
                 result.push_back(picture);
         }
         return result;

@@ -81,10 +81,15 @@ public:
 
     using TagLabel = std::function<std::string(std::string_view tag)>;
     using PictureTitle = std::function<std::string(std::string_view id, std::string_view title)>;
+    // The label a difficulty ("easy", "medium", "hard") is shown with on the tiles.
+    using DifficultyLabel = std::function<std::string(std::string_view difficulty)>;
     // Tags, titles and localised labels containing the query (see the library's search field);
-    // "easy", "medium" and "hard" select by difficulty.
+    // "easy", "medium" and "hard" select by difficulty, and so do, whole, the difficulty labels
+    // of the language in force (`difficultyLabel`, and `tagLabel` of the three difficulty tags),
+    // so that the word printed on every tile finds every picture of that difficulty.
     std::vector<const PictureMeta *> search(std::string_view query, const TagLabel &tagLabel,
-                                            const PictureTitle &pictureTitle) const;
+                                            const PictureTitle &pictureTitle,
+                                            const DifficultyLabel &difficultyLabel = {}) const;
     // Tags (difficulty included) by the number of active pictures that carry them, then text order.
     std::vector<std::string> trendingTags() const;
 

@@ -200,8 +200,9 @@ GameLocalizations::GameLocalizations(std::string languageTag,
                                   .integerWidth(IntegerWidth::zeroFillTo(2))
                                   .precision(Precision::integer());
 
-    // Day keys are Gregorian dates, so the date is shown in the Gregorian calendar everywhere.
-    m_formatters->dateLocale = icu::Locale((m_dateLocale + "@calendar=gregorian").c_str());
+    // Day keys are Gregorian dates; the date is shown in the locale's own calendar (Thai counts
+    // the years of the Buddhist era), which is the Gregorian one for every other language.
+    m_formatters->dateLocale = icu::Locale(m_dateLocale.c_str());
 }
 
 GameLocalizations::~GameLocalizations() = default;

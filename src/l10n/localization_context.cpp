@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,6 +41,24 @@ TextValue toTextValue(const QVariant &value)
 QString fromUtf8(const std::string &text)
 {
     return QString::fromStdString(text);
+}
+
+// Whether a letter outside the isolated values gives the text its direction.
+bool hasStrongLetter(const QString &text)
+{
+    int isolates = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x2066 && c <= 0x2068) {
+            ++isolates;
+        } else if (c == 0x2069) {
+            isolates = std::max(0, isolates - 1);
+        } else if (isolates == 0) {
+            const QChar::Direction direction = QChar::direction(c);
+            if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -95,7 +114,35 @@ QString L10n::text(const QString &key, const QVariantMap &values, const QVariant
         if (ok)
             n = number;
     }
-    return fromUtf8(m_localizations->text(key.toStdString(), converted, n));
+    QString result = fromUtf8(m_localizations->text(key.toStdString(), converted, n));
+    // A text of numbers and symbols only ("{size} · {difficulty}", both isolated) would be laid
+    // out, and aligned, left to right: a right-to-left mark in front gives it the language's
+    // direction.
+    if (rtl() && !result.isEmpty() && !hasStrongLetter(result))
+        result.prepend(QChar(0x200F));
+    return result;
+}
+
+QString L10n::fitText(const QString &key, const QVariantMap &values, const QString &shortened,
+                      const QFont &font, qreal width) const
+{
+    const QFontMetricsF metrics(font);
+    QString whole = text(key, values);
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const QString value = values.value(shortened).toString();
+    QVariantMap cut = values;
+    cut[shortened] = QString();
+    const qreal rest = metrics.horizontalAdvance(text(key, cut));
+    // The parts are shaped together: take a pixel more off until the whole fits.
+    for (qreal room = width - rest; room > 0; room -= 1) {
+        cut[shortened] = metrics.elidedText(value, Qt::ElideRight, room);
+        whole = text(key, cut);
+        if (metrics.horizontalAdvance(whole) <= width)
+            return whole;
+    }
+    cut[shortened] = QString();
+    return text(key, cut);
 }
 
 QString L10n::number(double n) const

@@ -5,6 +5,7 @@
 
 #include "l10n/localization.h"
 
+#include <QFont>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -54,7 +55,8 @@ public:
     Qt::LayoutDirection layoutDirection() const { return rtl() ? Qt::RightToLeft : Qt::LeftToRight; }
 
     // `values` maps placeholder names to strings or numbers; `count` (a number) picks the plural
-    // form, else values.count does.
+    // form, else values.count does. In a right-to-left language, a text without a letter of its
+    // own (only isolated values, numbers and symbols) starts with a right-to-left mark.
     Q_INVOKABLE QString text(const QString &key, const QVariantMap &values = {},
                              const QVariant &count = QVariant()) const;
     // Short form of text() for bindings.
@@ -63,6 +65,10 @@ public:
     {
         return text(key, values, count);
     }
+    // text(key, values), with the value `shortened` (a text) cut short with an ellipsis as far
+    // as needed for the whole to fit in `width` in `font`; the rest stays whole.
+    Q_INVOKABLE QString fitText(const QString &key, const QVariantMap &values, const QString &shortened,
+                                const QFont &font, qreal width) const;
     Q_INVOKABLE QString number(double n) const;
     Q_INVOKABLE QString percent(double fraction) const;
     // `day` is a day key ("2026-03-07") or a date; anything else gives "".

@@ -26,6 +26,8 @@ public:
     void setDataDirectoryOverride(const QString &directory);
 
     QFuture<QVariant> invoke(const QString &method, const QVariantMap &args = {}) override;
+    QString savedImagesFolder() const override { return picturesFolder(); }
+    bool sharesToClipboard() const override { return true; }
 
     // The requested name reduced to a plain "name.png" that cannot leave the target folder.
     static QString safeImageFileName(const QString &requested);

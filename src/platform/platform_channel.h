@@ -50,6 +50,12 @@ class PlatformChannel
 public:
     virtual ~PlatformChannel() = default;
     virtual QFuture<QVariant> invoke(const QString &method, const QVariantMap &args = {}) = 0;
+
+    // What the host does with an image, so that the game can say so: the folder a saved image
+    // lands in (empty when the host does not tell), and whether sharing copies the image to the
+    // clipboard instead of opening a share sheet that speaks for itself.
+    virtual QString savedImagesFolder() const { return {}; }
+    virtual bool sharesToClipboard() const { return false; }
 };
 
 // A future that already holds a host answer.

@@ -3,9 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Cellora
 
-// The small "For grown-ups" button of the library header; it opens the privacy dialog, which
-// starts locked each time.
-Item {
+// The small "For grown-ups" text button of the library header; it opens the privacy dialog,
+// which starts locked each time. Reached with Tab, pressed with Space or Return.
+Button {
     id: button
 
     required property AppScope scope
@@ -27,16 +27,19 @@ Item {
         opened.open()
     }
 
-    implicitWidth: row.implicitWidth + 16
+    flat: true
+    padding: 8
     implicitHeight: 36
+    text: button.l10n.text("settings.for_grown_ups")
+    focusPolicy: Qt.TabFocus
 
-    Accessible.role: Accessible.Button
-    Accessible.name: label.text
+    Accessible.name: text
     Accessible.onPressAction: openDialog()
+    Keys.onReturnPressed: openDialog()
+    Keys.onEnterPressed: openDialog()
+    onClicked: openDialog()
 
-    Row {
-        id: row
-        anchors.centerIn: parent
+    contentItem: Row {
         spacing: 6
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -44,19 +47,24 @@ Item {
             font.family: Theme.iconFamily
             font.pixelSize: 18
             color: Theme.secondaryText
+            Accessible.ignored: true
         }
         Text {
             id: label
             objectName: button.objectName + "Label"
             anchors.verticalCenter: parent.verticalCenter
-            text: button.l10n.text("settings.for_grown_ups")
+            text: button.text
             font: Theme.labelLarge.font
             color: Theme.secondaryText
+            Accessible.ignored: true
         }
     }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: button.openDialog()
+    background: Rectangle {
+        objectName: button.objectName + "FocusRing"
+        radius: 10
+        color: button.down ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+        border.width: button.visualFocus ? 2 : 0
+        border.color: Theme.text
     }
 
     Component {

@@ -159,6 +159,8 @@ Dialog {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "\ue89e" // open_in_new
+                            // The arrow points out of the box towards the trailing edge.
+                            transform: Scale { origin.x: 10; xScale: dialog.l10n.rtl ? -1 : 1 }
                             font.family: Theme.iconFamily
                             font.pixelSize: 20
                             color: Theme.secondary
@@ -175,6 +177,7 @@ Dialog {
                 }
                 TextEdit {
                     objectName: "privacyAddress"
+                    visible: dialog.scope.privacy.webAddress
                     width: parent.width
                     readOnly: true
                     selectByMouse: true

@@ -3,6 +3,8 @@
 #include "catalogue/futures.h"
 #include "platform/platform_channel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace cellora {
@@ -12,22 +14,54 @@ PrivacyPolicy::PrivacyPolicy(PlatformChannel &host, QString address, QObject *pa
 {
 }
 
-QString PrivacyPolicy::builtAddress(const QString &configured, const QString &assetDirectory)
+PrivacyPolicy::PrivacyPolicy(PlatformChannel &host, QString configured, QString pagesDirectory,
+                             std::function<QString()> language, QObject *parent)
+    : QObject(parent), m_host(host), m_address(std::move(configured)), m_pagesDirectory(std::move(pagesDirectory)),
+      m_language(std::move(language))
 {
-    if (!configured.isEmpty())
-        return configured;
-    return QUrl::fromLocalFile(assetDirectory + QStringLiteral("/privacy/privacy.html")).toString();
+}
+
+QString PrivacyPolicy::pageFor(const QString &pagesDirectory, const QString &languageTag)
+{
+    const QString primary = languageTag.section(QLatin1Char('-'), 0, 0);
+    for (const QString &tag : {languageTag, primary}) {
+        const QString page = pagesDirectory + QStringLiteral("/privacy.") + tag + QStringLiteral(".html");
+        if (!tag.isEmpty() && QFileInfo(page).isFile())
+            return QUrl::fromLocalFile(page).toString();
+    }
+    return QUrl::fromLocalFile(pagesDirectory + QStringLiteral("/privacy.html")).toString();
+}
+
+QString PrivacyPolicy::address() const
+{
+    if (!m_address.isEmpty() || !m_language)
+        return m_address;
+    return pageFor(m_pagesDirectory, m_language());
+}
+
+bool PrivacyPolicy::webAddress() const
+{
+    return !QUrl(address()).isLocalFile();
+}
+
+void PrivacyPolicy::languageChanged()
+{
+    if (m_address.isEmpty())
+        Q_EMIT addressChanged();
 }
 
 void PrivacyPolicy::open()
 {
+    const QString address = this->address();
     const QFuture<QVariant> opened
-        = m_host.invoke(QString::fromLatin1(platform::openUrl), {{QString::fromLatin1(platform::urlKey), m_address}});
-    whenFinished(opened, this, [this](QFuture<QVariant> answer) {
+        = m_host.invoke(QString::fromLatin1(platform::openUrl), {{QString::fromLatin1(platform::urlKey), address}});
+    whenFinished(opened, this, [this, address](QFuture<QVariant> answer) {
         std::exception_ptr error;
         const std::optional<QVariant> result = resultOf(answer, &error);
-        if (!result || !result->toBool())
-            Q_EMIT openFailed(m_address);
+        if (!result || !result->toBool()) {
+            const QUrl url(address);
+            Q_EMIT openFailed(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : address);
+        }
     });
 }
 

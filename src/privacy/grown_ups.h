@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 namespace cellora {
@@ -14,32 +16,50 @@ namespace cellora {
 class PlatformChannel;
 
 // The privacy policy: its address, fixed when the game is built, and opening it in the
-// system browser through the host.
+// system browser through the host. Without a web address, the page installed with the game in
+// the player's language.
 class PrivacyPolicy : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The privacy policy belongs to the application scope")
-    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString address READ address NOTIFY addressChanged)
+    // A web address, worth showing for a grown-up to copy; a page installed with the game is
+    // not (its path says nothing and may be a build folder).
+    Q_PROPERTY(bool webAddress READ webAddress NOTIFY addressChanged)
 
 public:
+    // A fixed address: a web address, or a local page address.
     PrivacyPolicy(PlatformChannel &host, QString address, QObject *parent = nullptr);
+    // The address the game was built with (`configured`); without one, the page of the current
+    // language (from `language`) among those in `pagesDirectory` (see pageFor).
+    PrivacyPolicy(PlatformChannel &host, QString configured, QString pagesDirectory,
+                  std::function<QString()> language, QObject *parent = nullptr);
 
-    // The address the game was built with; without one, the privacy page installed with the
-    // game under `assetDirectory`, as a local file address.
-    static QString builtAddress(const QString &configured, const QString &assetDirectory);
+    // The installed page for a language tag: "privacy.<tag>.html", else the page of its first
+    // subtag, else the English "privacy.html"; as a local file address.
+    static QString pageFor(const QString &pagesDirectory, const QString &languageTag);
 
-    QString address() const { return m_address; }
+    QString address() const;
+    bool webAddress() const;
 
-    // Asks the host to open the address; openFailed(address) when it fails or opens nothing.
+    // Asks the host to open the address; openFailed(what to show) when it fails or opens
+    // nothing: the web address, or the page's path.
     Q_INVOKABLE void open();
+
+public Q_SLOTS:
+    // The language changed: the local page follows it.
+    void languageChanged();
 
 Q_SIGNALS:
     void openFailed(const QString &address);
+    void addressChanged();
 
 private:
     PlatformChannel &m_host;
-    QString m_address;
+    QString m_address; // fixed: a web address or a given page
+    QString m_pagesDirectory; // otherwise the page for the language, from here
+    std::function<QString()> m_language;
 };
 
 // The dialog's lock, created with the dialog and discarded with it. Only a hold of the whole

@@ -87,6 +87,7 @@ Rectangle {
                 }
             }
             Text {
+                objectName: stat.objectName + "Label"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: stat.label
@@ -346,7 +347,8 @@ Rectangle {
                         objectName: "completeNext"
                         width: parent.width
                         label: screen.l10n.text("complete_screen.next_picture")
-                        icon: "\ue5c8" // arrow_forward
+                        // Onwards points to the trailing edge: the left in a right-to-left language.
+                        icon: screen.l10n.rtl ? "\ue5c4" : "\ue5c8" // arrow_back : arrow_forward
                         active: rules.catalogueReady
                         onTapped: rules.next()
                     }
@@ -357,6 +359,7 @@ Rectangle {
                         text: screen.l10n.text("complete_screen.back_to_library")
                         Accessible.name: text
                         contentItem: Text {
+                            objectName: "completeBackLabel"
                             text: parent.text
                             font: Theme.labelLarge.font
                             color: Theme.secondaryText

@@ -188,6 +188,13 @@ Rectangle {
                         Accessible.role: Accessible.Button
                         Accessible.name: tileTitle.text
                         Accessible.onPressAction: gallery.sheetId = modelData.pictureId
+                        // Reached with Tab and opened with Space or Return, with a focus ring.
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: gallery.sheetId = modelData.pictureId
+                        Keys.onReturnPressed: gallery.sheetId = modelData.pictureId
+                        Keys.onEnterPressed: gallery.sheetId = modelData.pictureId
+                        border.width: activeFocus ? 3 : 0
+                        border.color: Theme.text
 
                         MouseArea {
                             anchors.fill: parent

@@ -19,11 +19,18 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: l10n.text("common.language")
     Accessible.onPressAction: sheet.open()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: sheet.open()
+    Keys.onReturnPressed: sheet.open()
+    Keys.onEnterPressed: sheet.open()
 
     Rectangle {
+        objectName: button.objectName + "Circle"
         anchors.fill: parent
         radius: width / 2
         color: mouse.pressed ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08)
+        border.width: button.activeFocus ? 2 : 0
+        border.color: Theme.text
     }
     Text {
         anchors.centerIn: parent
@@ -38,7 +45,7 @@ Item {
         hoverEnabled: true
         onClicked: sheet.open()
     }
-    ToolTip.visible: mouse.containsMouse
+    ToolTip.visible: mouse.containsMouse || button.activeFocus
     ToolTip.delay: 600
     ToolTip.text: l10n.text("common.language")
 

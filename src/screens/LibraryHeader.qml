@@ -170,6 +170,20 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: header.l10n.text("common.search_clear")
                 Accessible.onPressAction: header.library.setQuery("")
+                activeFocusOnTab: visible
+                Keys.onSpacePressed: header.library.setQuery("")
+                Keys.onReturnPressed: header.library.setQuery("")
+                Keys.onEnterPressed: header.library.setQuery("")
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 34
+                    height: 34
+                    radius: 17
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.text
+                    visible: clear.activeFocus
+                }
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -10

@@ -39,6 +39,7 @@ Column {
     }
 
     ListView {
+        id: tiles
         objectName: "libraryRowTiles"
         width: row.width
         height: 128 + 84
@@ -54,6 +55,14 @@ Column {
             pictureId: modelData
             tileWidth: 128
             width: 128
+        }
+
+        // The wheel over the row moves the row; at its ends the page scrolls on.
+        MouseArea {
+            objectName: "libraryRowWheel"
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => wheel.accepted = SidewaysWheel.scroll(tiles, wheel.angleDelta, wheel.pixelDelta)
         }
     }
 }

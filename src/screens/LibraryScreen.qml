@@ -48,10 +48,48 @@ Rectangle {
         onRetry: library.retry()
     }
 
+    // The notices stand above the list, inside the top safe area, so that they are on screen
+    // from the start whatever the list's scroll position: a finished picture whose image could
+    // not be stored, and the state file restored from its backup.
+    Column {
+        id: notices
+        objectName: "libraryNotices"
+        width: parent.width
+        readonly property bool shown: archiveBox.visible || recovered.visible
+        // The top inset that the list itself still keeps clear: none below a notice, which
+        // takes it inside.
+        readonly property real listInset: shown ? 0 : screen.topInset
+
+        Item {
+            id: archiveBox
+            width: parent.width
+            height: visible ? archiveNotice.height + screen.topInset + 16 : 0
+            visible: library.catalogueReady && screen.scope.artworkErrors.hasFailure
+            ArtworkArchiveNotice {
+                id: archiveNotice
+                objectName: "libraryArchiveNotice"
+                x: 16
+                y: screen.topInset + 8
+                width: parent.width - 32
+                height: implicitHeight
+                scope: screen.scope
+            }
+        }
+        RecoveryBanner {
+            id: recovered
+            width: parent.width
+            topInset: archiveBox.visible ? 0 : screen.topInset
+            l10n: screen.l10n
+            visible: library.catalogueReady && library.showRecovered
+            onDismissed: library.dismissRecovery()
+        }
+    }
+
     ListView {
         id: list
         objectName: "libraryList"
-        anchors.fill: parent
+        anchors { top: notices.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: notices.shown
         visible: library.catalogueReady
         model: library.sections
         boundsBehavior: Flickable.DragOverBounds
@@ -63,38 +101,12 @@ Rectangle {
         header: Column {
             width: list.width
 
-            // A finished picture whose image could not be stored: inside the top safe area,
-            // above everything else of the list.
-            Item {
-                width: parent.width
-                height: visible ? archiveNotice.height + screen.topInset + 16 : 0
-                visible: screen.scope.artworkErrors.hasFailure
-                // The list keeps its place when its header grows; a player at the top would
-                // not see the notice come in above, so the list shows it.
-                onHeightChanged: if (height > 0) Qt.callLater(screen.revealArchiveNotice, height)
-                ArtworkArchiveNotice {
-                    id: archiveNotice
-                    objectName: "libraryArchiveNotice"
-                    x: 16
-                    y: screen.topInset + 8
-                    width: parent.width - 32
-                    height: implicitHeight
-                    scope: screen.scope
-                }
-            }
-            RecoveryBanner {
-                width: parent.width
-                topInset: screen.scope.artworkErrors.hasFailure ? 0 : screen.topInset
-                l10n: screen.l10n
-                visible: library.showRecovered
-                onDismissed: library.dismissRecovery()
-            }
             LibraryHeader {
                 id: headerItem
                 width: parent.width
                 scope: screen.scope
                 library: screen.libraryState
-                topInset: library.showRecovered || screen.scope.artworkErrors.hasFailure ? 0 : screen.topInset
+                topInset: notices.listInset
                 Component.onCompleted: headerRef.item = headerItem
             }
         }
@@ -106,6 +118,7 @@ Rectangle {
             required property string title
             required property string count
             required property string detail
+            required property var detailValues
             required property var pictureIds
 
             width: ListView.view.width
@@ -121,6 +134,7 @@ Rectangle {
                     pictureId: section.pictureIds[0]
                     title: section.title
                     detail: section.detail
+                    detailValues: section.detailValues
                 }
             }
             Component {
@@ -183,16 +197,16 @@ Rectangle {
 
         footer: Item { width: 1; height: 24 }
 
-        onContentYChanged: library.updatePinned(1, contentY - originY, screen.topInset)
+        onContentYChanged: library.updatePinned(1, contentY - originY, notices.listInset)
         onDragEnded: if (screen.pullDistance > 72) library.refresh()
-        Component.onCompleted: library.updatePinned(1, contentY - originY, screen.topInset)
+        Component.onCompleted: library.updatePinned(1, contentY - originY, notices.listInset)
     }
 
     // The pull-to-refresh indicator, below the top inset.
     BusyIndicator {
         objectName: "libraryRefreshing"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: screen.topInset + 8
+        y: list.y + notices.listInset + 8
         width: 40
         height: 40
         visible: library.refreshing || screen.pullDistance > 0
@@ -205,7 +219,7 @@ Rectangle {
     Rectangle {
         objectName: "libraryFloatingLanguage"
         visible: library.languageFloats
-        anchors { top: parent.top; topMargin: screen.topInset + 12; right: parent.right; rightMargin: 16 }
+        anchors { top: list.top; topMargin: notices.listInset + 12; right: parent.right; rightMargin: 16 }
         width: 52
         height: 52
         radius: 26
@@ -221,11 +235,6 @@ Rectangle {
     TransientMessage {
         id: message
         objectName: "libraryMessage"
-    }
-
-    function revealArchiveNotice(noticeHeight) {
-        if (list.contentY - list.originY <= noticeHeight + 14)
-            list.positionViewAtBeginning()
     }
 
     // The header lives inside the list; the screen reaches its search field through this.

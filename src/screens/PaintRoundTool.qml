@@ -16,6 +16,8 @@ Item {
     property bool available: true
     property real size: 46
     property L10n l10n
+    // The tooltip: the label, or for a button without one the words it stands for.
+    property string tip: label
     signal tapped()
 
     // 0 at rest; the press runs it from 0 to 1 in 260 ms.
@@ -36,9 +38,16 @@ Item {
     Accessible.selected: !hasAccent && active
     Accessible.onPressAction: tool.activate()
 
-    ToolTip.text: label
-    ToolTip.visible: label !== "" && hover.hovered
+    ToolTip.text: tip
+    // Only Tab gives the button the focus (a click does not), so the focus shows its tooltip.
+    ToolTip.visible: tip !== "" && (hover.hovered || tool.activeFocus)
     ToolTip.delay: 600
+
+    // Reached with Tab and pressed with Space or Return, like a click.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tool.activate()
+    Keys.onReturnPressed: tool.activate()
+    Keys.onEnterPressed: tool.activate()
 
     function activate() {
         if (!tool.available)
@@ -73,6 +82,19 @@ Item {
         border.color: Qt.rgba(1, 1, 1, tool.available ? 0.18 : 0.08)
         Behavior on color {
             ColorAnimation { duration: 220; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1] }
+        }
+
+        // The keyboard focus ring.
+        Rectangle {
+            objectName: tool.objectName + "FocusRing"
+            anchors.centerIn: parent
+            width: parent.width + 8
+            height: parent.height + 8
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.text
+            visible: tool.activeFocus
         }
 
         // The glow of an active button.

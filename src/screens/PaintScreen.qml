@@ -118,9 +118,10 @@ Rectangle {
                     objectName: "paintBack"
                     anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
                     size: 42
-                    icon: "\ue5c4" // arrow_back
+                    // Back points to the leading edge: the right in a right-to-left language.
+                    icon: screen.l10n.rtl ? "\ue5c8" : "\ue5c4" // arrow_forward : arrow_back
                     l10n: screen.l10n
-                    ToolTip.text: screen.l10n.text("paint_screen.back_to_library")
+                    tip: screen.l10n.text("paint_screen.back_to_library")
                     Accessible.name: screen.l10n.text("paint_screen.back_to_library")
                     onTapped: screen.run.back()
                 }
@@ -323,6 +324,7 @@ Rectangle {
             id: palette
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             strip.languageTag: screen.scope.locale.languageTag
+            strip.l10n: screen.l10n
         }
     }
 

@@ -10,6 +10,8 @@ Item {
     required property string pictureId
     required property string title
     required property string detail
+    // The values of "common.resume": the title is shortened to fit, never the percent.
+    required property var detailValues
 
     implicitHeight: card.height + 16
 
@@ -62,9 +64,12 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                 }
                 Text {
+                    id: resumeDetail
                     objectName: "libraryResumeDetail"
                     width: parent.width
-                    text: banner.detail
+                    text: banner.detailValues ? banner.scope.locale.l10n.fitText("common.resume", banner.detailValues,
+                                                                                 "title", resumeDetail.font, resumeDetail.width)
+                                              : banner.detail
                     font: Theme.body.font
                     color: "#FFFFFF"
                     opacity: 0.92

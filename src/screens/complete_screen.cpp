@@ -5,8 +5,12 @@
 #include "canvas/sprites.h"
 #include "screens/scope_holders.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QTimer>
 
+#include <algorithm>
 #include <numbers>
 
 namespace cellora {
@@ -103,6 +107,23 @@ void CompleteScreenModel::refresh()
 
     m_isDaily = m_scope->daily()->isDaily(m_id);
     Q_EMIT resultsChanged();
+}
+
+void CompleteScreenModel::whenTimelineEnded(QQuickWindow *window, QObject *context, std::function<void()> done)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, window = QPointer<QQuickWindow>(window), done] {
+        if (!window)
+            return;
+        const QList<CompleteScreenModel *> shown = window->findChildren<CompleteScreenModel *>();
+        if (std::none_of(shown.begin(), shown.end(), [](const CompleteScreenModel *m) { return m->progress() >= 1; }))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        done();
+    });
+    poll->start();
 }
 
 void CompleteScreenModel::setProgress(double t)

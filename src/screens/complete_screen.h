@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class QQuickWindow;
+
 namespace cellora {
 
 class AppScope;
@@ -98,6 +100,10 @@ public:
     // none. Does nothing while the catalogue is not loaded.
     Q_INVOKABLE void next();
     Q_INVOKABLE void backToLibrary();
+
+    // Runs `done` once the complete screen shown in `window` has played its whole timeline, so
+    // that its results and buttons are there; polls while `context` lives.
+    static void whenTimelineEnded(QQuickWindow *window, QObject *context, std::function<void()> done);
 
     // Tests fix the next picture's random choice.
     void setRandomSource(RandomSource random) { m_random = std::move(random); }

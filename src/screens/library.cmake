@@ -19,13 +19,19 @@ target_include_directories(cellora_ui PRIVATE ${library_dir} ${library_dir}/../p
 # What the library shows is decided without Qt.
 target_sources(cellora_core PRIVATE ${library_dir}/library_sections.h ${library_dir}/library_sections.cpp)
 
-# The privacy page installed with the game: the policy link opens it while the game is built
-# without a web address for it (CELLORA_PRIVACY_URL).
-set(privacy_page ${CMAKE_BINARY_DIR}/assets/privacy/privacy.html)
-add_custom_command(OUTPUT ${privacy_page}
-                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/src/privacy/privacy.html ${privacy_page}
-                   DEPENDS ${PROJECT_SOURCE_DIR}/src/privacy/privacy.html VERBATIM)
-add_custom_target(cellora_privacy_page ALL DEPENDS ${privacy_page})
+# The privacy page installed with the game, in English and in every translation: the policy
+# link opens the one of the player's language while the game is built without a web address for
+# it (CELLORA_PRIVACY_URL).
+file(GLOB privacy_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/privacy/privacy*.html)
+set(privacy_pages)
+foreach(source ${privacy_sources})
+    get_filename_component(name ${source} NAME)
+    set(page ${CMAKE_BINARY_DIR}/assets/privacy/${name})
+    add_custom_command(OUTPUT ${page} COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${page}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND privacy_pages ${page})
+endforeach()
+add_custom_target(cellora_privacy_page ALL DEPENDS ${privacy_pages})
 
 # The address is opened by the system browser: only a web page over https, without characters
 # that would end the generated string.

@@ -49,6 +49,8 @@ QVariant LibrarySectionsModel::data(const QModelIndex &index, int role) const
         return m_l10n ? m_l10n->number(static_cast<double>(section.ids.size())) : QString();
     case DetailRole:
         return detail(section);
+    case DetailValuesRole:
+        return detailValues(section);
     case PictureIdsRole: {
         QStringList ids;
         ids.reserve(static_cast<qsizetype>(section.ids.size()));
@@ -67,7 +69,8 @@ QHash<int, QByteArray> LibrarySectionsModel::roleNames() const
             {TitleRole, "title"},
             {CountRole, "count"},
             {DetailRole, "detail"},
-            {PictureIdsRole, "pictureIds"}};
+            {PictureIdsRole, "pictureIds"},
+            {DetailValuesRole, "detailValues"}};
 }
 
 QString LibrarySectionsModel::title(const LibrarySection &section) const
@@ -88,7 +91,7 @@ QString LibrarySectionsModel::title(const LibrarySection &section) const
     return {};
 }
 
-QString LibrarySectionsModel::detail(const LibrarySection &section) const
+QVariantMap LibrarySectionsModel::detailValues(const LibrarySection &section) const
 {
     if (section.kind != LibrarySection::Kind::Resume || !m_l10n || !m_catalogue || !m_resume)
         return {};
@@ -96,9 +99,14 @@ QString LibrarySectionsModel::detail(const LibrarySection &section) const
     if (!meta)
         return {};
     const QString id = fromUtf8(meta->id);
-    return m_l10n->text(QStringLiteral("common.resume"),
-                        {{QStringLiteral("title"), m_l10n->picture(id, fromUtf8(meta->title))},
-                         {QStringLiteral("percent"), m_l10n->percent(m_resume->fraction)}});
+    return {{QStringLiteral("title"), m_l10n->picture(id, fromUtf8(meta->title))},
+            {QStringLiteral("percent"), m_l10n->percent(m_resume->fraction)}};
+}
+
+QString LibrarySectionsModel::detail(const LibrarySection &section) const
+{
+    const QVariantMap values = detailValues(section);
+    return values.isEmpty() ? QString() : m_l10n->text(QStringLiteral("common.resume"), values);
 }
 
 void LibrarySectionsModel::setSections(std::vector<LibrarySection> sections)
@@ -136,7 +144,7 @@ void LibrarySectionsModel::setTexts(L10n *l10n, CataloguePtr catalogue, std::opt
     m_catalogue = std::move(catalogue);
     m_resume = std::move(resume);
     if (!m_sections.empty())
-        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {TitleRole, CountRole, DetailRole});
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {TitleRole, CountRole, DetailRole, DetailValuesRole});
 }
 
 LibraryState::LibraryState(QObject *parent) : QObject(parent) { }
@@ -278,10 +286,13 @@ void LibraryState::rebuild()
     const auto pictureTitle = [&texts](std::string_view id, std::string_view title) {
         return texts.picture(id, title);
     };
+    const auto difficultyLabel = [&texts](std::string_view difficulty) {
+        return texts.text("difficulty." + std::string(difficulty));
+    };
     auto resume = resumeChoice(*catalogue, progress);
     m_sections.setTexts(l10n, catalogue, resume);
-    m_sections.setSections(
-        librarySections(*catalogue, progress, m_query.toStdString(), columns(), tagLabel, pictureTitle));
+    m_sections.setSections(librarySections(*catalogue, progress, m_query.toStdString(), columns(), tagLabel,
+                                           pictureTitle, difficultyLabel));
 }
 
 void LibraryState::setRefreshing(bool refreshing)

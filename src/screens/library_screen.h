@@ -31,7 +31,9 @@ class LibrarySectionsModel : public QAbstractListModel
     QML_UNCREATABLE("The library's state owns its sections")
 
 public:
-    enum Role { KindRole = Qt::UserRole + 1, TitleRole, CountRole, DetailRole, PictureIdsRole };
+    // detailValues: the resume banner's values for "common.resume" (title, percent), so that it
+    // can shorten the title and keep the percent in view.
+    enum Role { KindRole = Qt::UserRole + 1, TitleRole, CountRole, DetailRole, PictureIdsRole, DetailValuesRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -48,6 +50,7 @@ public:
 private:
     QString title(const LibrarySection &section) const;
     QString detail(const LibrarySection &section) const;
+    QVariantMap detailValues(const LibrarySection &section) const;
 
     std::vector<LibrarySection> m_sections;
     QPointer<L10n> m_l10n;

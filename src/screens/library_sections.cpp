@@ -39,11 +39,13 @@ std::optional<ResumeChoice> resumeChoice(const Catalogue &catalogue, const Progr
 std::vector<LibrarySection> librarySections(const Catalogue &catalogue, const ProgressState &progress,
                                             std::string_view query, int columns,
                                             const Catalogue::TagLabel &tagLabel,
-                                            const Catalogue::PictureTitle &pictureTitle)
+                                            const Catalogue::PictureTitle &pictureTitle,
+                                            const Catalogue::DifficultyLabel &difficultyLabel)
 {
     std::vector<LibrarySection> sections;
     if (!query.empty()) {
-        const std::vector<std::string> found = idsOf(catalogue.search(query, tagLabel, pictureTitle));
+        const std::vector<std::string> found
+            = idsOf(catalogue.search(query, tagLabel, pictureTitle, difficultyLabel));
         if (found.empty()) {
             sections.push_back({LibrarySection::Kind::NoResults, {}, {}, {}});
             return sections;

@@ -44,7 +44,8 @@ std::optional<ResumeChoice> resumeChoice(const Catalogue &catalogue, const Progr
 std::vector<LibrarySection> librarySections(const Catalogue &catalogue, const ProgressState &progress,
                                             std::string_view query, int columns,
                                             const Catalogue::TagLabel &tagLabel,
-                                            const Catalogue::PictureTitle &pictureTitle);
+                                            const Catalogue::PictureTitle &pictureTitle,
+                                            const Catalogue::DifficultyLabel &difficultyLabel = {});
 
 // The search grid has 4 columns from a width of 600 on, else 2.
 int libraryResultColumns(double width);

@@ -285,7 +285,19 @@ void PaintRun::tap(int button)
             counts.pause("print", false);
             break;
         }
-        m_services.print(finishedBefore, [&counts] { counts.pause("print", false); });
+        // The run's clock stops while the print options and the system's print dialog are
+        // open: a child must not lose a star to a dialog.
+        m_printing = true;
+        m_ctrl->pauseTimer();
+        QPointer<PaintRun> self(this);
+        m_services.print(finishedBefore, [&counts, self] {
+            counts.pause("print", false);
+            if (self) {
+                self->m_printing = false;
+                if (self->m_active)
+                    self->m_ctrl->startTimer();
+            }
+        });
         break;
     }
     default:
@@ -383,9 +395,10 @@ void PaintRun::measured(qreal scoreX, qreal scoreY, qreal canvasX, qreal canvasY
 
 void PaintRun::lifecycle(bool active)
 {
+    m_active = active;
     if (active) {
         m_services.refreshDay();
-        if (!m_ctrl->done())
+        if (!m_ctrl->done() && !m_printing)
             m_ctrl->startTimer();
         return;
     }

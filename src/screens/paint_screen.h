@@ -141,6 +141,9 @@ private:
     std::unique_ptr<OneShotTimer> m_saveTimer;
     std::unique_ptr<OneShotTimer> m_completeTimer;
     bool m_completed = false;
+    // The run's clock runs only while the game is in front and no print dialog is open.
+    bool m_active = true;
+    bool m_printing = false;
     std::string m_restoreError;
     std::optional<double> m_savedScale;
     std::optional<double> m_savedOffsetX;

@@ -16,6 +16,9 @@ Item {
                                 + labelText.implicitWidth + 48)
     implicitHeight: Math.max(54, content.implicitHeight + 24)
     opacity: active ? 1 : 0.5
+    // The label's colour: the main text on the faint secondary fill, dark on the light coral
+    // gradient, where the main text would be hard to read.
+    readonly property color ink: secondary ? Theme.text : Theme.textOn("#FF8E53")
     activeFocusOnTab: active
 
     Accessible.role: Accessible.Button
@@ -63,7 +66,7 @@ Item {
             text: button.icon
             font.family: Theme.iconFamily
             font.pixelSize: 24
-            color: Theme.text
+            color: button.ink
             Accessible.ignored: true
         }
         Text {
@@ -75,7 +78,7 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font: Theme.labelLarge.font
-            color: Theme.text
+            color: button.ink
             Accessible.ignored: true
         }
     }

@@ -14,6 +14,9 @@ Flickable {
     signal retry()
     signal back()
 
+    // Its natural height, so that a place without a height limit of its own shows all of it.
+    implicitHeight: column.implicitHeight + 48
+    implicitWidth: 320
     contentWidth: width
     contentHeight: Math.max(height, column.implicitHeight + 48)
     boundsBehavior: Flickable.StopAtBounds

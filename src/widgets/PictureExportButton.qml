@@ -30,5 +30,6 @@ BigButton {
     TransientMessage {
         id: toast
         objectName: button.objectName + "Message"
+        atTop: true
     }
 }

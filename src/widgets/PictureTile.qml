@@ -6,6 +6,7 @@ import Cellora
 // technology; a tap opens the picture's painting screen.
 Item {
     id: tile
+    objectName: "tile_" + pictureId
 
     property AppScope scope
     property string pictureId
@@ -25,6 +26,22 @@ Item {
     Accessible.name: tileState.accessibleName
     Accessible.onPressAction: tileState.open()
 
+    // Reached with Tab and opened with Space or Return; the ring goes round the card. A row
+    // that scrolls sideways brings the focused tile into view.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tileState.open()
+    Keys.onReturnPressed: tileState.open()
+    Keys.onEnterPressed: tileState.open()
+    onActiveFocusChanged: {
+        const row = ListView.view
+        if (!activeFocus || !row || row.orientation !== ListView.Horizontal)
+            return
+        if (x - 16 < row.contentX)
+            row.contentX = x - 16
+        else if (x + width + 16 > row.contentX + row.width)
+            row.contentX = x + width + 16 - row.width
+    }
+
     Column {
         id: column
         width: tile.tileWidth
@@ -38,6 +55,8 @@ Item {
             radius: 16
             color: Theme.surface
             clip: true
+            border.width: tile.activeFocus ? 3 : 0
+            border.color: Theme.text
 
             CatalogueThumbnail {
                 objectName: tile.objectName + "Thumbnail"

@@ -16,6 +16,14 @@ Rectangle {
     implicitHeight: Math.max(tappable ? 48 : 28, row.implicitHeight + 10)
     implicitWidth: Math.max(implicitHeight, row.implicitWidth + 24)
 
+    // A tappable pill is reached with Tab and pressed with Space or Return.
+    activeFocusOnTab: tappable
+    Keys.onSpacePressed: if (pill.tappable) pill.tapped()
+    Keys.onReturnPressed: if (pill.tappable) pill.tapped()
+    Keys.onEnterPressed: if (pill.tappable) pill.tapped()
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.textOn(pill.color)
+
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: text
     Accessible.onPressAction: if (pill.tappable) pill.tapped()
@@ -31,7 +39,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: pill.text
             font: Theme.labelLarge.font
-            color: Theme.text
+            // Dark on a light fill (a selected tag), so that every state stays readable.
+            color: Theme.textOn(pill.color)
             Accessible.ignored: true
         }
     }

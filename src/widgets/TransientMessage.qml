@@ -8,6 +8,9 @@ Popup {
     id: message
 
     property string text
+    // At the top of the window, clear of the buttons along the bottom that the player needs
+    // next; otherwise at the bottom.
+    property bool atTop: false
 
     function show(text) {
         message.text = text
@@ -17,7 +20,7 @@ Popup {
 
     parent: T.Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - 24 : 0
+    y: !parent ? 0 : atTop ? 24 : parent.height - height - 24
     width: parent ? Math.min(parent.width - 32, 480) : 320
     closePolicy: Popup.NoAutoClose
     padding: 14

@@ -5,7 +5,31 @@
 #include "platform/platform_channel.h"
 #include "render/picture_export.h"
 
+#include <QDir>
+
 namespace cellora {
+
+QString displayFolder(const QString &folder)
+{
+    const QString home = QDir::homePath();
+    QString shown = QDir::cleanPath(folder);
+    if (!home.isEmpty() && home != QLatin1String("/") && (shown == home || shown.startsWith(home + QLatin1Char('/'))))
+        shown = QLatin1Char('~') + shown.mid(home.size());
+    return QDir::toNativeSeparators(shown);
+}
+
+ExportMessage exportMessage(bool share, const QVariant &answer, const QString &savedFolder, bool clipboard)
+{
+    if (answer.typeId() != QMetaType::Bool || !answer.toBool())
+        return {};
+    if (share)
+        return clipboard ? ExportMessage {QStringLiteral("picture_export.picture_copied_you_can_paste_it_now"), {}}
+                         : ExportMessage {};
+    if (savedFolder.isEmpty())
+        return {QStringLiteral("picture_export.picture_saved"), {}};
+    return {QStringLiteral("picture_export.picture_saved_in_folder"),
+            {{QStringLiteral("folder"), displayFolder(savedFolder)}}};
+}
 
 PictureExporter::PictureExporter(QObject *parent) : QObject(parent) { }
 
@@ -50,12 +74,12 @@ void PictureExporter::follow()
     emit stateChanged();
 }
 
-void PictureExporter::done(const QString &messageKey)
+void PictureExporter::done(const ExportMessage &told)
 {
     m_busy = false;
     emit stateChanged();
-    if (!messageKey.isEmpty() && m_scope)
-        emit message(m_scope->locale()->l10n()->text(messageKey));
+    if (!told.key.isEmpty() && m_scope)
+        emit message(m_scope->locale()->l10n()->text(told.key, told.values));
 }
 
 void PictureExporter::run(const QVariant &anchor)
@@ -80,15 +104,13 @@ void PictureExporter::run(const QVariant &anchor)
               [this, host, title, shareLabel, id, box, share](const QByteArray &png) {
                   const QVariantMap args = exportImageArgs(png, title, shareLabel, id, box);
                   thenOn(this, host->invoke(QLatin1String(share ? platform::shareImage : platform::saveImage), args),
-                            [this, share](const QVariant &result) {
-                                // Only a true answer to a save is worth a word; a cancelled save
-                                // or any share says nothing.
-                                const bool saved = !share && result.typeId() == QMetaType::Bool && result.toBool();
-                                done(saved ? QStringLiteral("picture_export.picture_saved") : QString());
+                            [this, host, share](const QVariant &result) {
+                                done(exportMessage(share, result, host->savedImagesFolder(),
+                                                   host->sharesToClipboard()));
                             })
-                      .onFailed(this, [this] { done(failed); });
+                      .onFailed(this, [this] { done({failed, {}}); });
               })
-        .onFailed(this, [this] { done(failed); });
+        .onFailed(this, [this] { done({failed, {}}); });
 }
 
 } // namespace cellora

@@ -6,12 +6,27 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace cellora {
 
 class AppScope;
 class PictureEntry;
+
+// What the player is told after the host answered an export: the text key and its values;
+// an empty key says nothing. Only a true answer is worth a word. A save names the folder when
+// the host says where it went; a share says nothing unless it went to the clipboard, where
+// nothing else would show that it happened (a share sheet speaks for itself).
+struct ExportMessage
+{
+    QString key;
+    QVariantMap values;
+};
+ExportMessage exportMessage(bool share, const QVariant &answer, const QString &savedFolder, bool clipboard);
+
+// A folder as a grown-up would type it: the home folder written as "~".
+QString displayFolder(const QString &folder);
 
 class PictureExporter : public QObject
 {
@@ -49,7 +64,7 @@ signals:
 
 private:
     void follow();
-    void done(const QString &messageKey);
+    void done(const ExportMessage &message);
 
     QPointer<AppScope> m_scope;
     QString m_pictureId;

@@ -24,6 +24,7 @@ cellora_ui_add(
         ${CMAKE_CURRENT_LIST_DIR}/rolling_number.h ${CMAKE_CURRENT_LIST_DIR}/rolling_number.cpp
         ${CMAKE_CURRENT_LIST_DIR}/picture_export_control.h ${CMAKE_CURRENT_LIST_DIR}/picture_export_control.cpp
         ${CMAKE_CURRENT_LIST_DIR}/print_options.h ${CMAKE_CURRENT_LIST_DIR}/print_options.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/sideways_wheel.h ${CMAKE_CURRENT_LIST_DIR}/sideways_wheel.cpp
         ${CMAKE_CURRENT_LIST_DIR}/../canvas/picture_view.h ${CMAKE_CURRENT_LIST_DIR}/../canvas/picture_view.cpp
         ${CMAKE_CURRENT_LIST_DIR}/../canvas/fitted_image.h ${CMAKE_CURRENT_LIST_DIR}/../canvas/fitted_image.cpp
         ${CMAKE_CURRENT_LIST_DIR}/../canvas/catalogue_thumbnail.h ${CMAKE_CURRENT_LIST_DIR}/../canvas/catalogue_thumbnail.cpp

@@ -6,6 +6,7 @@
 #include "counts_server.h"
 #include "state/app_storage.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -168,6 +169,34 @@ TEST_F(AnalyticsSessionTest, AnythingButAClearYesLeavesCountingOff)
     EXPECT_FALSE(start(allowedConfig())->enabled());
     QTest::qWait(50);
     EXPECT_TRUE(m_server.requests().empty());
+}
+
+// The choice file is the only consent control: once a grown-up deletes it, counting stays off,
+// and no copy of an earlier choice is kept beside it to bring consent back.
+TEST_F(AnalyticsSessionTest, DeletingTheChoiceFileSwitchesCountingOff)
+{
+    storeChoice(R"({"version":1,"consent":true,"day":"2026-01-31"})");
+    {
+        auto session = start(allowedConfig());
+        ASSERT_TRUE(session->enabled());
+        // Switching on saves the choice twice (again, then with today); wait for the second.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return decodeAnalyticsChoice(test::readAll(choicePath()).toStdString()).day == "2026-12-15"; },
+            5000));
+    }
+    EXPECT_EQ(QDir(m_analytics.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"choice-v1.json"});
+
+    ASSERT_TRUE(QFile::remove(choicePath()));
+    EXPECT_FALSE(start(allowedConfig())->enabled());
+
+    // A backup that an earlier version left beside the file is no consent either, and the next
+    // save removes it.
+    test::writeAll(choicePath() + ".bak", R"({"version":1,"consent":true,"day":"2026-01-31"})");
+    EXPECT_FALSE(start(allowedConfig())->enabled());
+    FileAnalyticsPreferences preferences(m_analytics.path());
+    await(preferences.save(AnalyticsChoice {}));
+    EXPECT_EQ(QDir(m_analytics.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"choice-v1.json"});
+    EXPECT_FALSE(await(preferences.read()).consent);
 }
 
 // At most one upload at a time; anything but 204 (a 200, a redirect, silence past the limit) is a

@@ -4,6 +4,7 @@
 #include "app/app_scope.h"
 #include "app/router.h"
 #include "app/storage_bootstrap.h"
+#include "app/theme.h"
 
 #include "catalogue/https_test_server.h"
 #include "platform/await_future.h"
@@ -344,6 +345,19 @@ TEST(StorageBootstrapTest, AnotherCopyHoldingTheDataFolderIsANoticeWithoutRetry)
     EXPECT_EQ(script.modes.size(), 1u);
     gate.quit();
     EXPECT_EQ(quits.count(), 1);
+}
+
+// Every text colour of the theme against what it is drawn on reaches 4.5:1, the chips and
+// pills in each of their states included.
+TEST(ThemeContrast, EveryTextAndBackgroundPairIsReadable)
+{
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    const std::vector<ContrastPair> pairs = contrastPairs(buildTheme());
+    EXPECT_GT(pairs.size(), 30u);
+    for (const ContrastPair &pair : pairs)
+        EXPECT_GE(contrastRatio(pair.text, pair.background), 4.5)
+            << pair.name << ": " << pair.text.name().toStdString() << " on " << pair.background.name().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The real QML of the application root, offscreen, driven by mouse and touch events: the
 // storage gate, deep links, the tab shell's branches and right-to-left layout.
+#include "app/router.h"
+#include "canvas/sprites.h"
 #include "platform/await_future.h"
 #include "support/game_window.h"
 
@@ -116,6 +118,26 @@ TEST(ShellUi, DeepLinkOpensTheGalleryTabDirectly)
     EXPECT_EQ(game.item("tabGalleryPill")->property("color").value<QColor>(), QColor(0xFF, 0x6B, 0x6B));
     EXPECT_EQ(game.item("tabLibraryPill")->width(), 40);
     EXPECT_EQ(game.gate().scope()->appState()->area(), "gallery");
+}
+
+// The sprites are built once the game is on screen, before any picture opens; the tabs are
+// reached with Tab, show a focus ring and switch with Space.
+TEST(ShellUi, SpritesAreBuiltAtStartAndTheTabsWorkFromTheKeyboard)
+{
+    GameWindow game("/gallery");
+    ASSERT_TRUE(game.waitOpen());
+    ASSERT_TRUE(game.waitUntilShown("galleryScreen"));
+    SpritesProvider *sprites = game.gate().scope()->sprites();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sprites->status() == SpritesProvider::Status::ready; }, 10000))
+        << "no picture was opened, and the sprites were not built";
+
+    for (int i = 0; i < 30 && !game.item("tabDaily")->hasActiveFocus(); ++i)
+        QTest::keyClick(game.window(), Qt::Key_Tab);
+    ASSERT_TRUE(game.item("tabDaily")->hasActiveFocus());
+    EXPECT_EQ(game.item("tabDailyPill")->property("border").value<QObject *>()->property("width").toReal(), 2);
+    QTest::keyClick(game.window(), Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return game.item("tabDaily")->property("selected").toBool(); }));
+    EXPECT_EQ(game.gate().scope()->router()->location(), "/daily");
 }
 
 TEST(ShellUi, SwitchingTabsKeepsEachBranchAndItsState)

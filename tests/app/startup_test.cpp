@@ -16,6 +16,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using cellora::parseStartupOptions;
 
 namespace {
@@ -165,11 +167,13 @@ TEST(StartupScreenshot, RendersTheShellWithTheTitleInTheBundledFontOnTheThemeCol
     EXPECT_NEAR(left, 20 + expected.left(), 3) << "the title starts at the leading margin";
 }
 
-// The JSON lines of --dump-texts, by objectName.
-QMap<QString, QJsonObject> dumpTexts(const QStringList &args)
+// The JSON lines of --dump-texts, by objectName; `prepare` fills the data folder first.
+QMap<QString, QJsonObject> dumpTexts(const QStringList &args, const std::function<void(const QString &)> &prepare = {})
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("texts.jsonl");
+    if (prepare)
+        prepare(dir.filePath("data/cellora"));
     runGame(QStringList {"--data-dir", dir.filePath("data"), "--dump-texts", path} + args);
     QMap<QString, QJsonObject> texts;
     for (const QByteArray &line : readAll(path).split('\n')) {
@@ -208,11 +212,60 @@ TEST(StartupDumpTexts, WritesEveryVisibleTextOfTheDeepLinkedScreenWithItsBox)
     }
 }
 
+// The notices of the library are on screen at start, inside the window and above the header,
+// without any scrolling: a finished picture whose image could not be stored, and a state file
+// recovered from its backup.
+TEST(StartupDumpTexts, TheLibrarysNoticesAreOnScreenAtStart)
+{
+    const QByteArray finished = R"({"version":1,"sections":{"progress":{"byId":{"balloon-13-e32-v1":{)"
+        R"("painted":"rle1:AQIN","wrong":"rle1:/wIN","score":0,"combo":0,"mistakes":0,"bucketsLeft":3,)"
+        R"("elapsedMs":1000,"selected":0,"cellsDone":525,"cellCount":525,"viewScale":null,"viewOffsetX":null,)"
+        R"("viewOffsetY":null,"fingerprint":null,"runId":"run-1","finishedRunId":"run-1","bestStars":2,)"
+        R"("bestTimeMs":1000,"bestScore":0,"timesFinished":1,"lastStars":2,"lastMistakes":0,"lastTimeMs":1000,)"
+        R"("lastScore":0}},"lastPlayedId":"balloon-13-e32-v1","paintedToday":0,"countDate":null,"bonusStars":0,)"
+        R"("streak":0,"longestStreak":0,"dailyDoneOn":null}}})";
+    struct Case
+    {
+        const char *notice;
+        std::function<void(const QString &)> prepare;
+    };
+    const Case cases[] = {
+        // A file where the folder of finished images belongs: the image cannot be stored.
+        {"libraryArchiveNoticeText",
+         [&](const QString &data) {
+             ASSERT_TRUE(QDir().mkpath(data));
+             ASSERT_TRUE(writeAll(data + "/state.json", finished));
+             ASSERT_TRUE(writeAll(data + "/completed", ""));
+         }},
+        {"libraryRecoveredText",
+         [&](const QString &data) {
+             ASSERT_TRUE(QDir().mkpath(data));
+             ASSERT_TRUE(writeAll(data + "/state.json", "{\"version\": 1, \"sect"));
+             ASSERT_TRUE(writeAll(data + "/state.json.bak", finished));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notice);
+        const QMap<QString, QJsonObject> texts = dumpTexts({"--route", "/library"}, c.prepare);
+        ASSERT_TRUE(texts.contains(c.notice)) << texts.keys().join(' ').toStdString();
+        ASSERT_TRUE(texts.contains("libraryWordmark"));
+        const QJsonArray notice = texts[c.notice]["rect"].toArray();
+        EXPECT_GE(notice[1].toDouble(), 0) << "above the window";
+        EXPECT_LE(notice[1].toDouble() + notice[3].toDouble(), texts["libraryWordmark"]["rect"].toArray()[1].toDouble())
+            << "below the header";
+    }
+}
+
 TEST(StartupDumpTexts, ShowsTheFullScreenPageOfADeepLinkAndRefusesUnknownRoutes)
 {
     const QMap<QString, QJsonObject> texts = dumpTexts({"--route", "/complete/cat-02"});
     ASSERT_TRUE(texts.contains("completeTitle"));
     EXPECT_EQ(texts["completeTitle"]["text"].toString(), "Complete!");
+    // Settled after the screen's timeline: the stats and every button are there for translators.
+    for (const char *name : {"completeTimeLabel", "completeScoreLabel", "completeMistakesLabel", "completeSaveLabel",
+                             "completeShareLabel", "completePrintLabel", "completeNextLabel", "completeBackLabel"})
+        EXPECT_TRUE(texts.contains(name)) << name << " missing from: " << texts.keys().join(' ').toStdString();
+    EXPECT_EQ(texts["completeNextLabel"]["text"].toString(), "Next picture");
     EXPECT_FALSE(texts.contains("tabLibraryLabel")) << "the page covers the tab bar";
 
     QProcess game;

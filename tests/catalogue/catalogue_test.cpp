@@ -181,6 +181,45 @@ TEST(CatalogueTest, SearchMatchesTagsLabelsAndTitles)
     EXPECT_THAT(c.search("#", label, title), IsEmpty());
 }
 
+TEST(CatalogueTest, TheDifficultyWordsOfTheLanguageInForceSelectThatDifficulty)
+{
+    // "e2" is the only picture that carries a raw "easy" tag; "e1" is just as easy by its size.
+    const Catalogue c = catalogue({"b1"}, {{.id = "e1", .size = 16, .tags = {"cat"}},
+                                           {.id = "e2", .size = 20, .tags = {"easy"}},
+                                           {.id = "m", .size = 150, .tags = {"dog"}},
+                                           {.id = "h", .size = 300, .tags = {"castle"}},
+                                           {.id = "n", .size = 64, .tags = {"kite"}}});
+    const Catalogue::TagLabel tagLabel = [](std::string_view tag) {
+        return tag == "easy" ? std::string("einfach") : tag == "hard" ? std::string("schwer") : std::string(tag);
+    };
+    const Catalogue::PictureTitle title = [](std::string_view, std::string_view t) { return std::string(t); };
+    const Catalogue::DifficultyLabel shown = [](std::string_view difficulty) {
+        return difficulty == "easy" ? std::string("Leicht") : difficulty == "medium" ? std::string("Mittel")
+                                                                                    : std::string("Schwer");
+    };
+    struct Case
+    {
+        std::string_view query;
+        std::vector<std::string> found;
+    };
+    for (const Case &k : {Case{"leicht", {"e1", "e2"}}, Case{"#Schwer ", {"h"}}, Case{"MITTEL", {"m"}},
+                          Case{"einfach", {"e1", "e2"}}, Case{"easy", {"e1", "e2"}}, Case{"#hard", {"h"}},
+                          // Only the whole word selects: a part of one still searches labels as before.
+                          Case{"einf", {"e2"}}, Case{"leich", {}}}) {
+        EXPECT_EQ(ids(c.search(k.query, tagLabel, title, shown)), k.found) << k.query;
+    }
+    // Without the tile labels (and in English, where they are the tags themselves) nothing changes.
+    EXPECT_EQ(ids(c.search("leicht", tagLabel, title)), std::vector<std::string>{});
+    const Catalogue::TagLabel english = [](std::string_view tag) { return std::string(tag); };
+    const Catalogue::DifficultyLabel englishShown = [](std::string_view difficulty) {
+        std::string label(difficulty);
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+        return label;
+    };
+    for (std::string_view query : {"Easy", "medium", "#HARD", "eas", "kite"})
+        EXPECT_EQ(ids(c.search(query, english, title, englishShown)), ids(c.search(query, english, title))) << query;
+}
+
 TEST(CatalogueTest, SearchLowersNonAsciiText)
 {
     const Catalogue c = catalogue({"b1"}, {{.id = "a", .title = "ÉCOLE"}, {.id = "b", .title = "Straße"}});

@@ -50,8 +50,9 @@ std::string slug(const std::string &english)
 TEST(CatalogTest, EnglishCatalogueHoldsEveryTextWithANote)
 {
     const json &english = englishCatalog();
-    // 388 texts, plus the storage gate's grown-ups hold, in-use notice and its close button.
-    ASSERT_EQ(english.size(), 391u);
+    // 388 texts, plus the storage gate's grown-ups hold, in-use notice and its close button,
+    // and the desktop's words after a save (with the folder) and a share (to the clipboard).
+    ASSERT_EQ(english.size(), 393u);
     std::map<std::string, int> perArea;
     for (const auto &[key, entry] : english.items()) {
         SCOPED_TRACE(key);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -168,3 +169,51 @@ TEST(LocalizationContextTest, ValuesFromQmlKeepTheirKind)
 }
 
 } // namespace
+
+TEST(L10nTest, ATextWithoutLettersOfItsOwnTakesTheDirectionOfARightToLeftLanguage)
+{
+    const QString rlm = QStringLiteral("\u200F");
+    const QString size = QStringLiteral("\u2066٣٢ × ٣٢\u2069");
+    const QVariantMap tile {{"size", size}, {"difficulty", QString::fromUtf8("سهل")}};
+    for (const char *tag : {"ar", "he", "ur"}) {
+        SCOPED_TRACE(tag);
+        const L10n rtl(std::make_shared<const GameLocalizations>(tag, nullptr));
+        // Only isolated values and a dot: laid out left to right without the mark.
+        const QString details = rtl.text("common.tile_details", tile);
+        EXPECT_TRUE(details.startsWith(rlm)) << details.toStdString();
+        EXPECT_EQ(details.mid(1), QString::fromStdString(rtl.localizations().text(
+                                      "common.tile_details", {{"size", size.toStdString()}, {"difficulty", "سهل"}})));
+        EXPECT_TRUE(rtl.text("common.picture_details", {{"size", size}, {"colours", "٧ ألوان"}}).startsWith(rlm));
+        // A text with a letter of its own already has a direction; a missing key is the key.
+        EXPECT_FALSE(rtl.text("common.resume", {{"title", "x"}, {"percent", "٥٪"}}).startsWith(rlm));
+        EXPECT_FALSE(rtl.text("shell.library").startsWith(rlm));
+    }
+    const L10n english;
+    EXPECT_FALSE(english.text("common.tile_details", tile).startsWith(rlm));
+}
+
+TEST(L10nTest, FitTextShortensTheNamedValueAndKeepsTheRestWhole)
+{
+    const L10n english;
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetricsF metrics(font);
+    const QVariantMap values {{"title", "A very long picture title that cannot fit"}, {"percent", "37%"}};
+    const QString whole = english.text("common.resume", values);
+    // Room enough: the whole text.
+    EXPECT_EQ(english.fitText("common.resume", values, "title", font, metrics.horizontalAdvance(whole) + 1), whole);
+    for (const qreal width : {220.0, 160.0}) {
+        SCOPED_TRACE(width);
+        const QString fitted = english.fitText("common.resume", values, "title", font, width);
+        EXPECT_LE(metrics.horizontalAdvance(fitted), width);
+        EXPECT_TRUE(fitted.contains(QStringLiteral("37%") + PDI + QStringLiteral(" done"))) << fitted.toStdString();
+        EXPECT_TRUE(fitted.contains(QChar(0x2026))) << "the title ends in an ellipsis";
+        EXPECT_TRUE(fitted.startsWith(QStringLiteral("\u2068A"))) << fitted.toStdString();
+    }
+    // Little or no room for the title: the rest still shows whole.
+    for (const qreal width : {90.0, 10.0}) {
+        const QString bare = english.fitText("common.resume", values, "title", font, width);
+        EXPECT_TRUE(bare.contains(QStringLiteral("37%") + PDI + QStringLiteral(" done"))) << bare.toStdString();
+        EXPECT_FALSE(bare.contains(QStringLiteral("long"))) << bare.toStdString();
+    }
+}

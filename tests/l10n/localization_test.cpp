@@ -172,8 +172,16 @@ TEST(LocalizationTest, DatesUseTheLanguagesLongForm)
     EXPECT_EQ(GameLocalizations("en-US", nullptr).date(day), "Saturday, March 7, 2026");
     EXPECT_EQ(GameLocalizations("de", nullptr).date(day), "Samstag, 7. März 2026");
     EXPECT_EQ(GameLocalizations("ar", nullptr).date(day), "السبت، ٧ مارس ٢٠٢٦");
-    // The Gregorian year everywhere, the Thai language's names.
-    EXPECT_EQ(GameLocalizations("th", nullptr).date(day), "วันเสาร์ที่ 7 มีนาคม 2026");
+    // Thai counts the years of the Buddhist era: 2026 is 2569.
+    EXPECT_EQ(GameLocalizations("th", nullptr).date(day), "วันเสาร์ที่ 7 มีนาคม 2569");
+    // Every other language keeps the Gregorian year, in its own digits.
+    for (const std::string &tag : supportedLanguageTags()) {
+        if (tag == "th")
+            continue;
+        const GameLocalizations l10n(tag, nullptr);
+        const std::string year = l10n.number(2) + l10n.number(0) + l10n.number(2) + l10n.number(6);
+        EXPECT_NE(l10n.date(day).find(year), std::string::npos) << tag << ": " << l10n.date(day);
+    }
     EXPECT_EQ(
         GameLocalizations("en", nullptr).date(year_month_day {year(1969), month(12), std::chrono::day(31)}),
         "Wednesday, December 31, 1969");

@@ -45,6 +45,15 @@ public:
             settle(*p.promise, p.method);
     }
 
+    // What the host says it does with images (none and no clipboard unless a test sets them).
+    void describeImages(const QString &savedFolder, bool clipboard)
+    {
+        m_savedFolder = savedFolder;
+        m_clipboard = clipboard;
+    }
+    QString savedImagesFolder() const override { return m_savedFolder; }
+    bool sharesToClipboard() const override { return m_clipboard; }
+
     const QList<Call> &calls() const { return m_calls; }
     qsizetype callCount(const QString &method) const
     {
@@ -68,6 +77,8 @@ public:
     }
 
 private:
+    QString m_savedFolder;
+    bool m_clipboard = false;
     struct Pending
     {
         QString method;

@@ -5,14 +5,22 @@
 #include "privacy/grown_ups.h"
 #include "screens/library_screen.h"
 #include "state/progress.h"
+#include "app/router.h"
+#include "app/text_dump.h"
+#include "app/theme.h"
+#include "platform/await_future.h"
 #include "support/game_window.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStyleHints>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gmock/gmock.h>
@@ -69,7 +77,8 @@ struct Library
 {
     explicit Library(std::function<void(FakeHost &, const QString &)> prepare = {},
                      QStringList systemLocales = {"en-GB"})
-        : game("/library", std::move(systemLocales), std::move(prepare))
+        : game("/library", std::move(systemLocales), std::move(prepare), GameDelegate(),
+               [](AppScope::Options &options) { options.privacyPages = QStringLiteral(CELLORA_PRIVACY_PAGES); })
     {
     }
 
@@ -154,10 +163,17 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     EXPECT_EQ(library.text("librarySearchField"), "#" + tag);
     EXPECT_EQ(library.state()->query(), "#" + tag);
     EXPECT_EQ(library.game.item(tagItem)->property("color").value<QColor>(), QColor(0xFF, 0xD9, 0x3D));
+    // Readable in both states: the label against the pill as it shows over the screen.
+    const auto labelContrast = [&] {
+        const QColor fill = composite(library.game.item(tagItem)->property("color").value<QColor>(), Theme::background());
+        return contrastRatio(library.game.item(tagItem + "Text")->property("color").value<QColor>(), fill);
+    };
+    EXPECT_GE(labelContrast(), 4.5) << "selected";
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.sectionKinds().value(0) == "results"; }));
     // Tapping it again empties the field and the query.
     library.game.click(tagItem);
     EXPECT_EQ(library.text("librarySearchField"), "");
+    EXPECT_GE(labelContrast(), 4.5) << "not selected";
     EXPECT_EQ(library.state()->query(), "");
     // A finger works as the mouse does, although the tags sit in a strip that scrolls sideways.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
@@ -172,6 +188,87 @@ TEST(LibraryUi, TypingATagWordSearchesAndATrendingTagFillsTheField)
     library.typeInSearch("xyz");
     ASSERT_TRUE(library.game.waitUntilShown("libraryNoResults"));
     EXPECT_EQ(library.text("libraryNoResults"), QString::fromUtf8("Nothing tagged \u201c\u2068xyz\u2069\u201d yet"));
+}
+
+// One turn of the mouse wheel (a notch down) at `at`.
+void wheelDown(QQuickWindow *window, QPoint at)
+{
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// On a desktop: the wheel scrolls what is under the pointer, and every control is reached with
+// Tab and pressed with Space or Return.
+TEST(LibraryUi, TheWheelScrollsWhatIsUnderThePointerAndTabReachesEveryControl)
+{
+    Library library;
+    ASSERT_TRUE(library.ready());
+    GameWindow &game = library.game;
+    QQuickItem *list = game.item("libraryList");
+    QQuickItem *row = game.item("libraryRowTiles");
+    ASSERT_TRUE(row);
+    const qreal pageY = list->property("contentY").toReal();
+    const qreal rowX = row->property("contentX").toReal();
+    wheelDown(game.window(), row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+    EXPECT_GT(row->property("contentX").toReal(), rowX) << "the row moves sideways";
+    EXPECT_EQ(list->property("contentY").toReal(), pageY) << "the page stays";
+    wheelDown(game.window(), game.centreOf("libraryWordmark"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > pageY; }, 2000))
+        << "the page scrolls elsewhere";
+    list->setProperty("contentY", pageY);
+    row->setProperty("contentX", rowX);
+
+    // Tab from the start: every kind of control takes the focus in turn, the search field lets
+    // it go again.
+    QStringList reached;
+    QString tag;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(game.window(), Qt::Key_Tab);
+        QQuickItem *focused = game.window()->activeFocusItem();
+        while (focused && focused->objectName().isEmpty())
+            focused = focused->parentItem();
+        const QString name = focused ? focused->objectName() : QString();
+        reached.append(name);
+        if (tag.isEmpty() && name.startsWith("libraryTag_"))
+            tag = name;
+        if (name == "libraryGrownUps") {
+            EXPECT_TRUE(game.item("libraryGrownUpsFocusRing")->property("border").value<QObject *>()->property("width").toReal() > 0);
+        }
+    }
+    for (const char *name : {"libraryLanguageButton", "libraryGrownUps", "librarySearchField"})
+        EXPECT_TRUE(reached.contains(name)) << name << " not reached: " << reached.join(' ').toStdString();
+    EXPECT_FALSE(tag.isEmpty()) << reached.join(' ').toStdString();
+    EXPECT_GT(reached.lastIndexOf(QRegularExpression("libraryTag_.*")), reached.indexOf("librarySearchField"))
+        << "Tab leaves the search field";
+
+    // A tag pressed with Space searches for it.
+    for (int i = 0; i < 400 && game.window()->activeFocusItem() != game.item(tag); ++i)
+        QTest::keyClick(game.window(), Qt::Key_Tab);
+    ASSERT_EQ(game.window()->activeFocusItem(), game.item(tag));
+    QTest::keyClick(game.window(), Qt::Key_Space);
+    EXPECT_EQ(library.state()->query(), "#" + tag.mid(QString("libraryTag_").size()));
+    QTest::keyClick(game.window(), Qt::Key_Space);
+    EXPECT_EQ(library.state()->query(), "");
+
+    // A tile reached with Tab shows its ring, and Return opens it.
+    QQuickItem *focusedTile = nullptr;
+    for (int i = 0; i < 60 && !focusedTile; ++i) {
+        QTest::keyClick(game.window(), Qt::Key_Tab);
+        for (QQuickItem *up = game.window()->activeFocusItem(); up; up = up->parentItem()) {
+            if (up->property("tileWidth").isValid()) {
+                focusedTile = up;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(focusedTile) << "no tile reached";
+    QQuickItem *card = findItem(focusedTile, focusedTile->objectName() + "Card");
+    ASSERT_TRUE(card);
+    EXPECT_GT(card->property("border").value<QObject *>()->property("width").toReal(), 0);
+    const QString id = focusedTile->property("pictureId").toString();
+    QTest::keyClick(game.window(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.scope()->router()->location() == "/paint/" + id; }, 3000));
 }
 
 TEST(LibraryUi, AWideWindowShowsFourColumnsOfResults)
@@ -381,6 +478,8 @@ TEST(PrivacyDialogState, OnlyThePrimaryButtonAloneOrSpaceAndEnterHoldAndASecondP
 // The grown-ups' dialog over the library, with the host answering the address opener.
 struct GrownUps : Library
 {
+    using Library::Library;
+
     bool openDialog()
     {
         if (!ready())
@@ -423,8 +522,11 @@ TEST(LibraryUi, OnlyATwoSecondHoldOpensTheGrownUpsCorner)
     EXPECT_EQ(corner.text("privacyAction"), "Done");
     EXPECT_EQ(corner.text("privacySummary"),
               "Paintings stay on your device. No accounts, ads or gameplay analytics.");
+    // Without a web address, the page installed with the game; its path is not shown.
     const QString address = corner.scope()->privacy()->address();
-    EXPECT_EQ(corner.text("privacyAddress"), address);
+    ASSERT_TRUE(address.endsWith("/privacy.html")) << address.toStdString();
+    EXPECT_TRUE(QFileInfo(QUrl(address).toLocalFile()).isFile());
+    EXPECT_FALSE(game.shows("privacyAddress"));
     QTest::qWait(300);
     game.keepShot("library-grown-ups");
 
@@ -434,7 +536,7 @@ TEST(LibraryUi, OnlyATwoSecondHoldOpensTheGrownUpsCorner)
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.host().callCount("openUrl") == 1; }));
     EXPECT_EQ(game.host().calls().last().args.value("url").toString(), address);
     ASSERT_TRUE(game.waitUntilShown("transientMessageText"));
-    EXPECT_EQ(corner.text("transientMessageText"), address);
+    EXPECT_EQ(corner.text("transientMessageText"), QUrl(address).toLocalFile()) << "a path a grown-up can open";
     EXPECT_TRUE(game.shows("privacySummary")) << "the dialog stays open";
 
     // Closed and opened again, it is locked.
@@ -443,6 +545,60 @@ TEST(LibraryUi, OnlyATwoSecondHoldOpensTheGrownUpsCorner)
     game.click("libraryGrownUps");
     ASSERT_TRUE(game.waitUntilShown("privacyHold"));
     EXPECT_FALSE(corner.unlocked());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The privacy page says what the game does, in every language the game speaks; the dialog opens
+// the one of the player's language and shows no local path.
+TEST(LibraryUi, ThePrivacyPageIsTrueAndInThePlayersLanguage)
+{
+    const QString root = QStringLiteral(CELLORA_FIXTURES "/../..");
+    const QString english = QString::fromUtf8(readFile(root + "/src/privacy/privacy.html"));
+    EXPECT_THAT(english.toStdString(), ::testing::HasSubstr("Pictures folder"));
+    EXPECT_THAT(english.toStdString(), ::testing::HasSubstr("copies the picture to the clipboard"));
+    EXPECT_THAT(english.toStdString(), ::testing::HasSubstr("not behind the grown-ups' button"));
+    EXPECT_THAT(english.toStdString(), ::testing::Not(::testing::HasSubstr("only when a grown-up")));
+    const QStringList languages = QDir(root + "/assets/l10n").entryList({"*.json"});
+    ASSERT_GT(languages.size(), 30);
+    for (const QString &file : languages) {
+        const QString tag = file.chopped(5);
+        if (tag == "en")
+            continue;
+        SCOPED_TRACE(tag.toStdString());
+        const QString page = QString::fromUtf8(readFile(root + "/src/privacy/privacy." + tag + ".html"));
+        ASSERT_FALSE(page.isEmpty());
+        EXPECT_TRUE(page.contains("<html lang=\"" + tag + "\""));
+        EXPECT_TRUE(page.contains("Cellora")) << "the folder's name";
+        EXPECT_NE(page, english);
+        // The page of a language is chosen by its tag, or by its first subtag.
+        EXPECT_TRUE(PrivacyPolicy::pageFor(root + "/src/privacy", tag).endsWith("/privacy." + tag + ".html"));
+    }
+    EXPECT_TRUE(PrivacyPolicy::pageFor(root + "/src/privacy", "de-AT").endsWith("/privacy.de.html"));
+    EXPECT_TRUE(PrivacyPolicy::pageFor(root + "/src/privacy", "en-GB").endsWith("/privacy.html"));
+
+    GrownUps corner({}, {"de-DE"});
+    ASSERT_TRUE(corner.openDialog());
+    GameWindow &game = corner.game;
+    const QPoint at = game.centreOf("privacyHold");
+    QTest::mousePress(game.window(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return corner.unlocked(); }, 2600));
+    QTest::mouseRelease(game.window(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(game.shows("privacyAddress"));
+    QTest::qWait(300);
+    for (const VisibleText &text : visibleTexts(game.window()))
+        EXPECT_FALSE(text.text.contains("file:")) << text.objectName.toStdString();
+    game.host().answer("openUrl", true);
+    game.click("privacyPolicyLink");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.host().callCount("openUrl") == 1; }));
+    const QString opened = game.host().calls().last().args.value("url").toString();
+    EXPECT_TRUE(opened.endsWith("/privacy.de.html")) << opened.toStdString();
+    EXPECT_TRUE(QFileInfo(QUrl(opened).toLocalFile()).isFile()) << "installed with the game";
+    game.keepShot("library-grown-ups-german");
 }
 
 TEST(LibraryUi, SpaceHeldForTwoSecondsUnlocksAndClosingDuringAHoldLeavesNothingRunning)
@@ -499,6 +655,12 @@ TEST(LibraryUi, TheRecoveryNoticeShowsUntilOk)
     ASSERT_TRUE(library.game.waitUntilShown("libraryRecovered"));
     EXPECT_EQ(library.text("libraryRecoveredText"),
               "The latest save was damaged. Your previous complete save was recovered.");
+    // On screen from the start, above the header, without scrolling.
+    QQuickItem *banner = library.game.item("libraryRecovered");
+    EXPECT_GE(banner->mapToScene({0, 0}).y(), 0);
+    EXPECT_LE(banner->mapToScene({0, banner->height()}).y(), library.game.item("libraryWordmark")->mapToScene({0, 0}).y());
+    EXPECT_TRUE(library.game.item("libraryRecoveredOk")->mapToScene({0, 0}).y() >= 0);
+    library.game.keepShot("library-recovered");
     library.game.click("libraryRecoveredOk");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.game.shows("libraryRecovered"); }));
     EXPECT_TRUE(library.scope()->storage()->recovered()) << "the storage still holds the warning";
@@ -542,6 +704,55 @@ TEST(LibraryUi, TheArchiveNoticeShowsAFinishedPictureWithoutItsImageAndRetryStor
     EXPECT_TRUE(QFile::exists(library.game.dataDir() + QString::fromStdString("/cellora/completed/" + meta.id + ".png")));
 }
 
+// A finished picture without its image at start: the notice is on screen from the first
+// moment, every time, without any scrolling.
+TEST(LibraryUi, TheArchiveNoticeOfAnEarlierFinishIsOnScreenAtStart)
+{
+    const auto blocked = [](const QByteArray &state) {
+        return [state](FakeHost &, const QString &dir) {
+            QDir().mkpath(dir + "/cellora");
+            QFile blocker(dir + "/cellora/completed");
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            if (!state.isEmpty()) {
+                QFile file(dir + "/cellora/state.json");
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(state);
+            }
+        };
+    };
+    QByteArray state;
+    {
+        Library first(blocked({}));
+        ASSERT_TRUE(first.ready());
+        const PictureMeta &meta = *first.scope()->catalogue()->value()->activePictures().front();
+        PictureProgress run;
+        run.painted.assign(static_cast<std::size_t>(meta.cells), 1);
+        run.wrong.assign(static_cast<std::size_t>(meta.cells), 255);
+        run.cellCount = run.cellsDone = meta.cells;
+        run.elapsedMs = 1000;
+        run.runId = "run-1";
+        first.scope()->progress()->recordFinish(meta.id, run, false, 2, first.scope()->currentDay()->key());
+        cellora::testing::await(first.scope()->progress()->flush());
+        QFile saved(first.game.dataDir() + "/cellora/state.json");
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        state = saved.readAll();
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Library library(blocked(state));
+        ASSERT_TRUE(library.ready());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library.game.shows("libraryArchiveNotice"); }, 10000));
+        QTest::qWait(300);
+        QQuickItem *notice = library.game.item("libraryArchiveNotice");
+        EXPECT_GE(notice->mapToScene({0, 0}).y(), 0) << "above the window";
+        EXPECT_LE(notice->mapToScene({0, notice->height()}).y(),
+                  library.game.item("libraryWordmark")->mapToScene({0, 0}).y());
+        EXPECT_EQ(library.game.item("libraryList")->property("contentY").toReal(),
+                  library.game.item("libraryList")->property("originY").toReal())
+            << "the list was not scrolled";
+    }
+}
+
 TEST(LibraryUi, ARefreshThatCannotReachTheServerSaysThePlayerCanKeepPainting)
 {
     Library library;
@@ -551,6 +762,36 @@ TEST(LibraryUi, ARefreshThatCannotReachTheServerSaysThePlayerCanKeepPainting)
     EXPECT_EQ(library.text("transientMessageText"), "You can keep painting offline. Pull down to try again.");
     EXPECT_FALSE(library.state()->refreshing());
     EXPECT_TRUE(library.game.shows("libraryList")) << "the rows keep the catalogue already loaded";
+}
+
+// The difficulty word printed on every tile finds every picture of that difficulty, typed in
+// the language in force, as "easy" does.
+TEST(LibraryUi, TypingTheTilesDifficultyWordFindsThatDifficulty)
+{
+    Library library({}, {"de"});
+    ASSERT_TRUE(library.ready());
+    ASSERT_EQ(library.scope()->locale()->languageTag(), "de");
+    const auto found = [&] {
+        QStringList ids;
+        QAbstractItemModel *model = library.state()->sections();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids += model->data(model->index(row, 0), LibrarySectionsModel::PictureIdsRole).toStringList();
+        return QString::number(ids.size()) + ": " + ids.join(' ');
+    };
+    QStringList easy;
+    for (const PictureMeta *meta : library.scope()->catalogue()->value()->activePictures()) {
+        if (meta->difficultyTag() == "easy")
+            easy.append(QString::fromStdString(meta->id));
+    }
+    ASSERT_GT(easy.size(), 10);
+    const QString allEasy = QString::number(easy.size()) + ": " + easy.join(' ');
+    L10n *german = library.scope()->locale()->l10n();
+    ASSERT_EQ(german->text("difficulty.easy"), "Leicht");
+    library.typeInSearch("leicht");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.state()->property("query").toString() == "leicht"; }));
+    EXPECT_EQ(found().toStdString(), allEasy.toStdString());
+    library.state()->setQuery("easy");
+    EXPECT_EQ(found().toStdString(), allEasy.toStdString());
 }
 
 } // namespace

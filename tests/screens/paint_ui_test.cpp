@@ -222,6 +222,77 @@ TEST(PaintScreenUiTest, PaintMistakesBucketFinderLeaveComeBackAndFinish)
     EXPECT_EQ(scope->progress()->state().of(kSmile.toStdString())->timesFinished, 1) << "recorded once";
 }
 
+// Whether a visible text of the window reads `text` (a tooltip shows in the window's overlay).
+bool showsText(QQuickItem *item, const QString &text)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return false;
+    if (item->property("text").toString() == text && item->inherits("QQuickText"))
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *child) { return showsText(child, text); });
+}
+
+// On a desktop: the back button's tooltip under the mouse; Tab through the tools and chips with a
+// focus ring and Space pressing them; the clock stopped while the print options are open.
+TEST(PaintScreenUiTest, BackTooltipKeyboardToolsAndChipsAndNoClockWhilePrinting)
+{
+    GameWindow game("/paint/" + kSmile, {"en-GB"}, {}, GameDelegate(), useFixtureContent);
+    ASSERT_TRUE(game.window());
+    PaintScreenUi ui(game);
+    ASSERT_TRUE(ui.waitPainting());
+    ASSERT_TRUE(ui.waitViewAtRest());
+
+    QTest::mouseMove(game.window(), game.centreOf("paintBack"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsText(game.window()->contentItem(), "Back to Library"); }, 3000))
+        << "the back button's tooltip";
+    QTest::mouseMove(game.window(), game.centreOf("paintCanvas"));
+
+    // Tab reaches the bucket and the colour chips; each shows its ring; Space presses it.
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 40; ++i) {
+            if (game.item(name)->hasActiveFocus())
+                return true;
+            QTest::keyClick(game.window(), Qt::Key_Tab);
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo("paintToolBucket"));
+    EXPECT_TRUE(game.shows("paintToolBucketFocusRing"));
+    QTest::keyClick(game.window(), Qt::Key_Space);
+    EXPECT_EQ(ui.ctrl().tool(), Tool::bucket);
+    ASSERT_TRUE(tabTo("paletteChip2"));
+    EXPECT_TRUE(game.shows("paletteChip2FocusRing"));
+    EXPECT_FALSE(game.shows("paintToolBucketFocusRing"));
+    QTest::keyClick(game.window(), Qt::Key_Space);
+    EXPECT_EQ(ui.ctrl().selected(), 1);
+
+    // A drag that starts on a chip and is held past the press delay scrolls, and selects nothing.
+    const QPoint chip1 = game.centreOf("paletteChip1");
+    QTest::mousePress(game.window(), Qt::LeftButton, Qt::NoModifier, chip1);
+    QTest::qWait(200);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(game.window(), chip1 + QPoint(10 * step, 0));
+    QTest::mouseRelease(game.window(), Qt::LeftButton, Qt::NoModifier, chip1 + QPoint(60, 0));
+    EXPECT_EQ(ui.ctrl().selected(), 1) << "the drag chose colour 1";
+    // A plain click on it still selects it.
+    QTest::qWait(400);
+    game.click("paletteChip1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.ctrl().selected() == 0; }, 2000));
+
+    // The print options stop the run's clock until they close.
+    game.click("paintToolPrint");
+    ASSERT_TRUE(game.waitUntilShown("printCancel"));
+    const qint64 opened = ui.ctrl().elapsedMs();
+    QTest::qWait(600);
+    EXPECT_EQ(ui.ctrl().elapsedMs(), opened) << "the clock ran behind the print options";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.item("printCancel")->isEnabled(); }));
+    game.click("printCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.shows("printCancel"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.ctrl().elapsedMs() > opened + 100; }, 3000))
+        << "the clock runs again";
+}
+
 TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks)
 {
     PictureProgress damaged;

@@ -6,6 +6,9 @@
 #include "support/game_window.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -213,6 +216,83 @@ TEST(CompleteScreenUi, NextPictureOpensAnotherPictureAndBackGoesToTheLibrary)
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.scope().router()->location() == "/library"; }));
 }
 
+// A picture that cannot open: the load problem at its natural height, whole on screen, and a
+// retry that loads the picture again.
+TEST(CompleteScreenUi, APictureThatCannotOpenShowsTheProblemAndItsRetryLoadsAgain)
+{
+    QDateTime now = morningOf(7);
+    Game game("/complete/no-such-picture", &now);
+    ASSERT_TRUE(game.ready());
+    ASSERT_TRUE(game.window.waitUntilShown("completePictureProblem"));
+    QQuickItem *problem = game.window.item("completePictureProblem");
+    QQuickItem *retry = game.window.item("completePictureProblemRetry");
+    ASSERT_TRUE(problem && retry);
+    EXPECT_EQ(game.text("completePictureProblemMessage"), "The picture could not open.");
+    // Every part of it has room: the box is as high as its column, the retry inside it.
+    EXPECT_GT(problem->height(), 200);
+    const QRectF box = problem->mapRectToScene(QRectF(0, 0, problem->width(), problem->height()));
+    const QRectF button = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
+    EXPECT_TRUE(box.contains(button)) << "retry at y " << button.y() << " outside the box of height " << box.height();
+
+    PictureEntry *entry = game.scope().pictures()->entry("no-such-picture");
+    int changes = 0;
+    QObject::connect(entry, &PictureEntry::changed, [&] { ++changes; });
+    game.press("completePictureProblemRetry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000)) << "the retry loads the picture again";
+    EXPECT_EQ(entry->status(), AsyncStatus::Failed);
+    EXPECT_TRUE(game.window.shows("completePictureProblem"));
+}
+
+// The desktop host saves into a folder it knows and shares to the clipboard: the player is told
+// where the picture went and that it was copied, in a message clear of the buttons needed next.
+TEST(CompleteScreenUi, SaveNamesTheFolderAndShareSaysItCopiedClearOfTheButtons)
+{
+    QDateTime now = morningOf(7);
+    const QString folder = QDir::homePath() + "/Pictures/Cellora";
+    Game game("/", &now, nullptr, [folder](FakeHost &host, const QString &) {
+        host.answer("saveImage", true);
+        host.answer("shareImage", true);
+        host.describeImages(folder, true);
+    });
+    ASSERT_TRUE(game.ready());
+    const PictureMeta &meta = game.picture();
+    game.finish(meta, 3, 30000, 10, 0, false, "run-1");
+    game.scope().router()->go(QString::fromStdString("/complete/" + meta.id));
+    ASSERT_TRUE(game.window.waitUntilShown("completeSave"));
+    auto *model = game.window.window()->findChild<CompleteScreenModel *>("completeModel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->progress() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.window.item("completeSave")->property("active").toBool(); }));
+
+    const auto boxOf = [&](const QString &name) {
+        QQuickItem *item = game.window.item(name);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const auto shownMessage = [&](const char *name) -> QObject * {
+        QObject *popup = game.window.window()->findChild<QObject *>(name);
+        return popup && popup->property("opened").toBool() ? popup : nullptr;
+    };
+    const auto messageBox = [](QObject *popup) {
+        return QRectF(popup->property("x").toReal(), popup->property("y").toReal(), popup->property("width").toReal(),
+                      popup->property("height").toReal());
+    };
+
+    game.press("completeSave");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage("completeSaveMessage"); }, 5000));
+    QObject *saved = shownMessage("completeSaveMessage");
+    // The folder is isolated from the text around it, as every inserted value is.
+    EXPECT_EQ(saved->property("text").toString(), QString::fromUtf8("Picture saved in \u2068~/Pictures/Cellora\u2069."));
+    for (const char *next : {"completeShare", "completePrint", "completeNext", "completeBack"})
+        EXPECT_FALSE(messageBox(saved).intersects(boxOf(next))) << next << " is covered";
+    game.window.keepShot("complete-saved-english");
+
+    game.press("completeShare");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage("completeShareMessage"); }, 5000));
+    QObject *copied = shownMessage("completeShareMessage");
+    EXPECT_EQ(copied->property("text").toString(), "Picture copied. You can paste it now.");
+    for (const char *next : {"completeSave", "completePrint", "completeNext", "completeBack"})
+        EXPECT_FALSE(messageBox(copied).intersects(boxOf(next))) << next << " is covered";
+}
+
 TEST(DailyScreenUi, TodaysPictureItsButtonAndTheStreakOverTwoDays)
 {
     QDateTime now = morningOf(7);
@@ -342,6 +422,70 @@ TEST(GalleryScreenUi, ArchiveNoticeShowsAFailedImageAndRetryStoresIt)
     game.press("galleryArchiveNoticeRetry");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !game.window.shows("galleryArchiveNotice"); }, 10000));
     EXPECT_TRUE(QFile::exists(game.window.dataDir() + QString::fromStdString("/cellora/completed/" + meta.id + ".png")));
+}
+
+// The gallery's sheet for a finished picture whose file cannot be read: the load problem at its
+// natural height, whole inside the sheet, and its retry loads the picture again. The tile is
+// opened from the keyboard.
+TEST(GalleryScreenUi, ThePictureSheetShowsTheLoadProblemWithARetryAndTilesWorkFromTheKeyboard)
+{
+    // The test catalogue, with one picture file broken and no server to fetch it from.
+    QTemporaryDir content;
+    const QString fixtures = QStringLiteral(CELLORA_FIXTURES "/content/builtin");
+    for (QDirIterator it(fixtures, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString from = it.next();
+        const QString to = content.filePath(QDir(fixtures).relativeFilePath(from));
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        ASSERT_TRUE(QFile::copy(from, to));
+    }
+    const QString broken = content.filePath("batches/starter/starter-heart/image.pix");
+    QFile::remove(broken);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    QDateTime now = morningOf(7);
+    GameWindow window("/gallery", {"en-GB"}, {}, GameDelegate(), [&](AppScope::Options &options) {
+        options.now = [&now] { return now; };
+        options.content.assetRoot = content.path();
+        options.content.contentBase = QStringLiteral("https://127.0.0.1:9/api");
+    });
+    ASSERT_TRUE(window.waitOpen());
+    AppScope &scope = *window.gate().scope();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.catalogue()->status() == AsyncStatus::Ready; }, 10000));
+    const PictureMeta *meta = scope.catalogue()->value()->find("starter-heart");
+    ASSERT_TRUE(meta);
+    PictureProgress run;
+    run.painted.assign(static_cast<std::size_t>(meta->cells), 1);
+    run.wrong.assign(static_cast<std::size_t>(meta->cells), 255);
+    run.cellCount = run.cellsDone = meta->cells;
+    run.elapsedMs = 1000;
+    run.runId = "run-1";
+    scope.progress()->recordFinish(meta->id, run, false, 2, scope.currentDay()->key());
+    ASSERT_TRUE(window.waitUntilShown("galleryTile0"));
+
+    for (int i = 0; i < 30 && !window.item("galleryTile0")->hasActiveFocus(); ++i)
+        QTest::keyClick(window.window(), Qt::Key_Tab);
+    ASSERT_TRUE(window.item("galleryTile0")->hasActiveFocus());
+    EXPECT_EQ(window.item("galleryTile0")->property("border").value<QObject *>()->property("width").toReal(), 3);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    ASSERT_TRUE(window.waitUntilShown("gallerySheetProblem"));
+    QQuickItem *problem = window.item("gallerySheetProblem");
+    QQuickItem *retry = window.item("gallerySheetProblemRetry");
+    EXPECT_EQ(window.item("gallerySheetProblemMessage")->property("text").toString(), "This picture could not open.");
+    EXPECT_GT(problem->height(), 200);
+    const QRectF box = problem->mapRectToScene(QRectF(0, 0, problem->width(), problem->height()));
+    const QRectF button = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
+    EXPECT_TRUE(box.contains(button)) << "retry at y " << button.y() << " outside the box of height " << box.height();
+    window.keepShot("gallery-sheet-problem");
+
+    PictureEntry *entry = scope.pictures()->entry("starter-heart");
+    int changes = 0;
+    QObject::connect(entry, &PictureEntry::changed, [&] { ++changes; });
+    QTest::qWait(400); // the sheet has slid up
+    window.click("gallerySheetProblemRetry");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000)) << "the retry loads the picture again";
 }
 
 // Each screen in Arabic, laid out right to left, for people to look at.

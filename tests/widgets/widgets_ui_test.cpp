@@ -6,7 +6,9 @@
 #include "game/ticker.h"
 #include "platform/await_future.h"
 #include "support/game_window.h"
+#include "widgets/picture_export_control.h"
 #include "widgets/print_options.h"
+#include "widgets/sideways_wheel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -520,6 +522,70 @@ TEST(PicturePrintSheetUi, ClosingWhilePrintWaitsForThePageSendsNothing)
     QMetaObject::invokeMethod(sheet, "close");
     QTest::qWait(1500);
     EXPECT_EQ(widgets.game().host().callCount("printImage"), 0);
+}
+
+// What an export tells the player, by the host's answer and what the host says it does.
+TEST(ExportMessageTest, OnlyATrueAnswerSpeaksAndAShareOnlyWhenItWentToTheClipboard)
+{
+    const QString home = QDir::homePath();
+    struct Case
+    {
+        bool share;
+        QVariant answer;
+        QString folder;
+        bool clipboard;
+        QString key;
+        QString shownFolder;
+    };
+    const Case cases[] = {
+        {false, true, {}, false, "picture_export.picture_saved", {}},
+        {false, true, home + "/Pictures/Cellora", true, "picture_export.picture_saved_in_folder", "~/Pictures/Cellora"},
+        {false, true, "/srv/pictures", false, "picture_export.picture_saved_in_folder", "/srv/pictures"},
+        {false, true, home + "x/Pictures", false, "picture_export.picture_saved_in_folder", home + "x/Pictures"},
+        {false, false, home + "/Pictures/Cellora", true, {}, {}},
+        {false, QVariant(), home + "/Pictures/Cellora", true, {}, {}},
+        {false, QString("true"), {}, false, {}, {}},
+        {true, true, {}, false, {}, {}}, // a share sheet speaks for itself
+        {true, true, home + "/Pictures/Cellora", true, "picture_export.picture_copied_you_can_paste_it_now", {}},
+        {true, false, {}, true, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + " " + c.folder).toStdString());
+        const ExportMessage told = exportMessage(c.share, c.answer, c.folder, c.clipboard);
+        EXPECT_EQ(told.key, c.key);
+        EXPECT_EQ(told.values.value("folder").toString(), c.shownFolder);
+    }
+}
+
+// A wheel turn over a list that scrolls sideways: a vertical notch moves it 50 pixels towards its
+// end, a touchpad by its own pixels; at an end nothing moves and the page gets the turn.
+TEST(SidewaysWheelTest, AVerticalTurnMovesTheListSidewaysUntilItsEnd)
+{
+    struct Case
+    {
+        qreal from;
+        QPoint angle;
+        QPoint pixels;
+        qreal to;
+        bool moved;
+    };
+    const Case cases[] = {
+        {0, {0, -120}, {}, 50, true}, // a notch down: towards the end
+        {100, {0, 120}, {}, 50, true}, // a notch up: back
+        {-16, {0, 120}, {}, -16, false}, // at the start already
+        {480, {0, -120}, {}, 500, true}, // stops at the end
+        {500, {0, -120}, {}, 500, false},
+        {0, {-120, -30}, {}, 50, true}, // a sideways wheel counts when it is the larger part
+        {0, {0, -120}, {0, -7}, 7, true}, // a touchpad's pixels win over its angle
+        {-16, {0, -240}, {}, 84, true}, // from the leading margin
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        const SidewaysScroll next = sidewaysScroll(c.from, -16, 500, c.angle, c.pixels);
+        EXPECT_EQ(next.x, c.to);
+        EXPECT_EQ(next.moved, c.moved);
+    }
+    EXPECT_FALSE(sidewaysScroll(0, 0, -20, {0, -120}, {}).moved) << "content narrower than the list";
 }
 
 } // namespace

@@ -18,6 +18,11 @@ inline constexpr const char *kThumbsUsage = "usage: cellora-pix thumbs FILE OUTD
 inline constexpr const char *kPublishUsage = "usage: cellora-pix publish SRC_DIR BATCH_ID OUT_DIR\n";
 inline constexpr const char *kServeUsage = "usage: cellora-pix serve DIR [--port N]\n";
 inline constexpr const char *kSheetUsage = "usage: cellora-pix sheet OUT.png FILE...\n";
+inline constexpr const char *kImportUsage
+    = "usage: cellora-pix import IMAGE OUT.pix --id ID --title TITLE --category CAT [--tags \"A B\"]\n"
+      "           [--size N] [--colours K] [--par SECONDS] [--preview OUT.png]\n"
+      "       cellora-pix import DIR --out DIR --category CAT [--tags \"A B\"] [--size N] [--colours K]\n"
+      "           [--par SECONDS] [--preview DIR]\n";
 
 // check FILE...: validates pictures; exit 1 when any failed.
 int runCheck(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
@@ -36,6 +41,8 @@ int runThumbs(const std::vector<std::string> &args, std::ostream &out, std::ostr
 int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 // sheet OUT.png FILE...: a contact sheet of the pictures' artwork with their ids and titles.
 int runSheet(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+// import IMAGE OUT.pix ... or import DIR --out DIR ...: pictures made from images.
+int runImport(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 // serve DIR [--port N]: serves a published tree over HTTPS on loopback until stopped.
 int runServe(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 

@@ -13,7 +13,7 @@ void usage(std::ostream &out)
 {
     using namespace cellora::pixtool;
     out << kCheckUsage << kPlayUsage << kRenderUsage << kPrintUsage << kThumbsUsage << kPublishUsage
-        << kServeUsage << kSheetUsage;
+        << kServeUsage << kSheetUsage << kImportUsage;
 }
 
 using Command = int (*)(const std::vector<std::string> &, std::ostream &, std::ostream &);
@@ -33,6 +33,8 @@ Command qtCommand(const std::string &name)
         return runServe;
     if (name == "sheet")
         return runSheet;
+    if (name == "import")
+        return runImport;
     return nullptr;
 }
 
