@@ -116,8 +116,8 @@ struct Place
     QString folderPath;
 };
 
-// nullopt when a folder on the way is missing and `create` is false. A link or a non-folder on
-// the way is damage: nothing beyond it is read or written.
+// nullopt when a folder on the way is missing and `create` is false. A link on the way is damage
+// and anything else in a folder's place a failure: nothing beyond either is read or written.
 std::optional<Place> locate(const QString &base, const QString &key, bool create)
 {
     if (create)
@@ -149,9 +149,16 @@ std::optional<Place> locate(const QString &base, const QString &key, bool create
             next = openPart();
         }
         if (next < 0) {
-            if (errno == ELOOP || errno == ENOTDIR)
-                damaged(partPath, "a link or not a folder");
-            fail("open", partPath, errno);
+            const int error = errno;
+            // O_DIRECTORY reports a link as "not a folder" on Linux: look at what is there.
+            struct stat info
+            {
+            };
+            if (error == ELOOP
+                || (error == ENOTDIR && ::fstatat(place.folder.get(), part.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISLNK(info.st_mode)))
+                damaged(partPath, "a link");
+            fail("open", partPath, error); // a file in the folder's place, as ever, fails
         }
         place.folder = Descriptor(next);
         place.folderPath = partPath;

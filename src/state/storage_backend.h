@@ -58,8 +58,8 @@ public:
     QString pathOf(const QString &key) const;
 
     // Every key is resolved beneath the directory one folder at a time, and no link is followed
-    // anywhere on the way: a link or a non-folder in place of a folder throws StoredFileDamaged
-    // and nothing beyond it is read or written.
+    // anywhere on the way: a link in place of a folder throws StoredFileDamaged, anything else
+    // there StorageError, and nothing beyond it is read or written.
 
     // The file, or when it is missing its ".bak" (a write interrupted between its renames).
     // A ".tmp" is never read. Anything but a regular file of at most kMaxStoredFileBytes throws

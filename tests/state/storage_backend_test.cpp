@@ -222,11 +222,11 @@ TEST_F(FileStorageBackendTest, NoFolderOnTheWayIsFollowedThroughALink)
         EXPECT_EQ(snapshot(outside), before);
     }
 
-    // A plain file where a folder belongs is refused the same way.
+    // A plain file where a folder belongs fails as a read or write failure, and stays.
     QDir(dataDir()).removeRecursively();
     writeAll(file("completed"), "not a folder");
-    EXPECT_THROW(m_backend.read("completed/p1.png"), StoredFileDamaged);
-    EXPECT_THROW(m_backend.write("completed/p1.png", "new"), StoredFileDamaged);
+    EXPECT_THROW(m_backend.read("completed/p1.png"), StorageError);
+    EXPECT_THROW(m_backend.write("completed/p1.png", "new"), StorageError);
     EXPECT_EQ(readAll(file("completed")), "not a folder");
 }
 
