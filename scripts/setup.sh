@@ -50,9 +50,10 @@ bench_packages=(
     libbenchmark-dev googletest libgtest-dev libgmock-dev
 )
 
-# The fuzz build: clang with its sanitizer and libFuzzer runtimes.
+# The fuzz build: clang with its sanitizer and libFuzzer runtimes (and openssl, which makes the
+# content fetch target's certificates).
 fuzz_packages=(
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev openssl
 )
 
 sets=(run "$@")

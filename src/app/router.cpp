@@ -13,7 +13,9 @@ const QString kTabPaths[]
 
 bool isSafeContentId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,127}$"));
+    // Anchored to the whole string: "$" alone would also match before a final newline.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]{0,127}")));
     return pattern.match(id).hasMatch();
 }
 

@@ -2,10 +2,61 @@
 #include "common/run_on.h"
 
 #include "app/app_scope.h"
+#include "common/large_buffers.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QBuffer>
+#include <QImageReader>
+#include <QQuickWindow>
+#include <QThreadPool>
+#include <QFuture>
+
+#include <cmath>
 
 namespace cellora {
+
+namespace {
+
+// A PNG is decoded whole before it is scaled, so every decode holds a full-size image (16 MB for
+// 2048 x 2048) for a moment: few run at once, whatever the number of tiles coming into view.
+QThreadPool &decodePool()
+{
+    static QThreadPool *pool = [] {
+        returnLargeBuffersToTheSystem();
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
+}
+
+struct Decoded
+{
+    QImage image;
+    bool scaledDown = false;
+};
+
+Decoded decodeFitting(const QByteArray &bytes, QSize box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize full = reader.size();
+    Decoded decoded;
+    if (full.isValid() && !box.isEmpty() && (full.width() > box.width() || full.height() > box.height())) {
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        decoded.scaledDown = true;
+    }
+    decoded.image = reader.read();
+    return decoded;
+}
+
+} // namespace
+
+QImage decodeThumbnail(const QByteArray &bytes, QSize box)
+{
+    return decodeFitting(bytes, box).image;
+}
 
 ThumbnailImage::ThumbnailImage(QQuickItem *parent) : FittedImage(parent) { }
 
@@ -86,6 +137,12 @@ void ThumbnailImage::rebuild()
         forget();
     if (m_pending)
         return;
+    // Decoded for the size it is shown at, so not before the item has one.
+    if (width() <= 0 || height() <= 0) {
+        if (!hasImage())
+            setStatus(Status::Loading);
+        return;
+    }
     m_source = &source;
     m_batchId = meta->batchId;
     m_pending = true;
@@ -94,24 +151,31 @@ void ThumbnailImage::rebuild()
     if (!hasImage())
         setStatus(Status::Loading);
     // The old image stays on screen until the new one is decoded.
-    // Decoded on the pool; the result comes back through thenOn (see run_on.h).
-    const QFuture<QImage> decoded = source.loadThumbnail(*meta, m_coloured)
-                                        .then(QtFuture::Launch::Async, [](const QByteArray &bytes) {
-                                            QImage image;
-                                            image.loadFromData(bytes, "PNG");
-                                            return image;
-                                        });
+    // Decoded on the pool at the size shown; the result comes back through thenOn (see run_on.h).
+    const QSize box = shownSize();
+    const QFuture<Decoded> decoded = source.loadThumbnail(*meta, m_coloured)
+                                         .then(&decodePool(), [box](const QByteArray &bytes) {
+                                             return decodeFitting(bytes, box);
+                                         });
     thenOn(this, decoded,
-              [this, generation](const QImage &image) {
+              [this, generation, box](const Decoded &result) {
                   if (generation != m_generation)
                       return;
-                  if (image.isNull()) {
+                  if (result.image.isNull()) {
                       setImage({});
                       setStatus(Status::Failed);
                       return;
                   }
-                  setImage(image);
+                  m_decodedFor = box;
+                  m_scaledDown = result.scaledDown;
+                  setImage(result.image);
                   setStatus(Status::Ready);
+                  // The item was resized while this was decoded.
+                  if (wantsAnotherDecode()) {
+                      m_scaledDown = false;
+                      forget();
+                      rebuild();
+                  }
               })
         .onFailed(this, [this, generation] {
             if (generation != m_generation)
@@ -119,6 +183,39 @@ void ThumbnailImage::rebuild()
             setImage({});
             setStatus(Status::Failed);
         });
+}
+
+QSize ThumbnailImage::shownSize() const
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    return QSize(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+}
+
+// Decoded again when the item outgrows its image, or shrinks to half of what it was decoded for.
+bool ThumbnailImage::wantsAnotherDecode() const
+{
+    if (!m_scaledDown)
+        return false;
+    const QSize box = shownSize();
+    const bool outgrown = box.width() > m_decodedFor.width() || box.height() > m_decodedFor.height();
+    const bool shrunk = box.width() * 2 <= m_decodedFor.width() && box.height() * 2 <= m_decodedFor.height();
+    return outgrown || shrunk;
+}
+
+void ThumbnailImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    FittedImage::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() == oldGeometry.size())
+        return;
+    if (!m_pending) {
+        rebuild(); // the first size: the load can start
+        return;
+    }
+    if (wantsAnotherDecode()) {
+        m_scaledDown = false;
+        forget();
+        rebuild();
+    }
 }
 
 } // namespace cellora

@@ -13,6 +13,11 @@
 namespace cellora {
 
 class AppScope;
+
+// A PNG thumbnail decoded to fit `box` (its proportions kept, never enlarged); the whole image
+// when the box is empty. A 2048 x 2048 thumbnail shown in a tile takes the tile's memory, not
+// 16 MB. A null image when the bytes are no PNG.
+QImage decodeThumbnail(const QByteArray &bytes, QSize box);
 class CatalogueSource;
 
 class ThumbnailImage : public FittedImage
@@ -52,7 +57,13 @@ signals:
     void colouredChanged();
     void statusChanged();
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    // The device pixels the item shows its image in.
+    QSize shownSize() const;
+    bool wantsAnotherDecode() const;
     void rebuild();
     void forget();
     void setStatus(Status status);
@@ -68,6 +79,10 @@ private:
     bool m_pending = false;
     quint64 m_generation = 0;
     int m_loads = 0;
+    // The size the current image was decoded to fit, and whether it was made smaller for it: a
+    // larger item then decodes again.
+    QSize m_decodedFor;
+    bool m_scaledDown = false;
 };
 
 } // namespace cellora

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "catalogue/content_rules.h"
 #include "common/errors.h"
+#include "common/large_buffers.h"
 #include "state/storage_backend.h"
 #include "state/storage_key.h"
 
@@ -82,6 +83,8 @@ std::optional<AcceptedContent> readSavedContent(StorageBackend &backend, const C
 void checkThumbnail(const QByteArray &bytes)
 {
     checkThumbnailHeader(view(bytes));
+    // The decode holds the full-size image for a moment (up to 2048 x 2048, 16 MB and more).
+    returnLargeBuffersToTheSystem();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -194,7 +197,7 @@ void CdnCatalogueSource::runRefresh(SharedPromise<CataloguePtr> promise)
                 Json manifest = parseContentObject(view(*bytes), "Unsupported content manifest");
                 std::vector<std::string> missing
                     = batchesToFetch(m_savedManifest, manifestEntries(manifest), m_knownBatches);
-                fetchBatches(promise, std::move(manifest), std::move(missing), m_knownBatches);
+                fetchBatches(promise, std::move(manifest), std::move(missing), m_knownBatches, 0);
             } catch (...) {
                 finishRefresh(promise, std::current_exception());
             }
@@ -203,7 +206,7 @@ void CdnCatalogueSource::runRefresh(SharedPromise<CataloguePtr> promise)
 }
 
 void CdnCatalogueSource::fetchBatches(SharedPromise<CataloguePtr> promise, Json manifest,
-                                      std::vector<std::string> missing, Json batches)
+                                      std::vector<std::string> missing, Json batches, qint64 fetchedBytes)
 {
     if (missing.empty()) {
         // Building, encoding and the atomic write happen off the interface thread.
@@ -211,8 +214,12 @@ void CdnCatalogueSource::fetchBatches(SharedPromise<CataloguePtr> promise, Json 
                                        saved = m_savedManifest, batches = std::move(batches),
                                        builtIn = m_assetCatalogue]() mutable {
             RefreshedCatalogue refreshed = buildRefreshedCatalogue(manifest, saved, batches, *builtIn);
-            backend->write(QString::fromLatin1(kSavedCatalogueKey),
-                           QByteArray::fromStdString(encodeSavedCatalogue(refreshed.manifest, batches)));
+            QByteArray encoded = QByteArray::fromStdString(encodeSavedCatalogue(refreshed.manifest, batches));
+            // Never more than the next start reads back, with room to spare.
+            if (encoded.size() > kMaxContentBytes)
+                throw FormatError("Content catalogue too large: " + std::to_string(encoded.size())
+                                  + " bytes to save (at most " + std::to_string(kMaxContentBytes) + ")");
+            backend->write(QString::fromLatin1(kSavedCatalogueKey), encoded);
             return AcceptedContent{std::move(refreshed.manifest), std::move(batches),
                                    std::make_shared<const Catalogue>(std::move(refreshed.catalogue))};
         });
@@ -236,7 +243,7 @@ void CdnCatalogueSource::fetchBatches(SharedPromise<CataloguePtr> promise, Json 
     missing.erase(missing.begin());
     whenFinished(fetchPath("batches/" + id + "/batch.json", kBatchMaxBytes), this,
                  [this, promise, id, manifest = std::move(manifest), missing = std::move(missing),
-                  batches = std::move(batches)](QFuture<QByteArray> fetched) mutable {
+                  batches = std::move(batches), fetchedBytes](QFuture<QByteArray> fetched) mutable {
                      std::exception_ptr error;
                      const auto bytes = resultOf(fetched, &error);
                      if (!bytes) {
@@ -244,12 +251,17 @@ void CdnCatalogueSource::fetchBatches(SharedPromise<CataloguePtr> promise, Json 
                          return;
                      }
                      try {
+                         fetchedBytes += bytes->size();
+                         if (fetchedBytes > kMaxContentBytes)
+                             throw FormatError("Content catalogue too large: more than "
+                                               + std::to_string(kMaxContentBytes) + " bytes of batches");
                          batches[id] = parseContentObject(view(*bytes), "Incomplete content batch");
                      } catch (...) {
                          finishRefresh(promise, std::current_exception());
                          return;
                      }
-                     fetchBatches(promise, std::move(manifest), std::move(missing), std::move(batches));
+                     fetchBatches(promise, std::move(manifest), std::move(missing), std::move(batches),
+                                  fetchedBytes);
                  });
 }
 

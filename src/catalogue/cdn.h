@@ -60,7 +60,7 @@ private:
     QFuture<CataloguePtr> loadInitial();
     void runRefresh(SharedPromise<CataloguePtr> promise);
     void fetchBatches(SharedPromise<CataloguePtr> promise, nlohmann::ordered_json manifest,
-                      std::vector<std::string> missing, nlohmann::ordered_json batches);
+                      std::vector<std::string> missing, nlohmann::ordered_json batches, qint64 fetchedBytes);
     void finishRefresh(SharedPromise<CataloguePtr> promise, std::exception_ptr error);
     // One download per path at a time; a cached copy that passes `check` saves the download.
     QFuture<QByteArray> loadAsset(const QString &path, qint64 maxBytes, Check check);

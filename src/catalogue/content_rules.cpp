@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <unordered_set>
 
 namespace cellora {
@@ -244,13 +245,31 @@ std::vector<std::string> batchesToFetch(const Json &savedManifest, const std::ve
 {
     const std::vector<ManifestEntry> saved = manifestEntries(savedManifest);
     std::vector<std::string> missing;
+    std::unordered_set<std::string> listed;
+    std::size_t batchCount = 0;
+    std::int64_t pictureCount = 0;
     for (const ManifestEntry &entry : newEntries) {
         const auto old = std::find_if(saved.begin(), saved.end(), [&](const ManifestEntry &e) { return e.id == entry.id; });
         if (old != saved.end() && (!sameSha(old->sha, entry.sha) || old->count != entry.count))
             fail("Published immutable batch changed");
         if (!knownBatches.contains(entry.id))
             missing.push_back(entry.id);
+        listed.insert(entry.id);
+        ++batchCount;
+        pictureCount += entry.count;
     }
+    // The saved batches stay in the catalogue beside the new ones.
+    for (const ManifestEntry &entry : saved) {
+        if (!listed.contains(entry.id)) {
+            ++batchCount;
+            pictureCount += entry.count;
+        }
+    }
+    if (batchCount > kMaxContentBatches || pictureCount > kMaxContentPictures)
+        throw FormatError("Content catalogue too large: " + std::to_string(batchCount) + " batches with "
+                          + std::to_string(pictureCount) + " pictures (at most "
+                          + std::to_string(kMaxContentBatches) + " batches and "
+                          + std::to_string(kMaxContentPictures) + " pictures)");
     return missing;
 }
 

@@ -22,6 +22,16 @@ inline constexpr std::int64_t kBatchMaxBytes = 4194304;
 inline constexpr std::int64_t kPictureMaxBytes = 16777216;
 inline constexpr std::int64_t kThumbnailMaxBytes = 4194304;
 
+// What one catalogue may hold from the content server, counting the saved batches that a new
+// manifest no longer lists: few enough that its memory stays bounded and that the saved
+// catalogue always fits what the game reads back (kMaxStoredFileBytes, 64 MiB).
+inline constexpr std::size_t kMaxContentBatches = 500;
+inline constexpr std::int64_t kMaxContentPictures = 10000;
+// The saved catalogue (every batch, written compactly), and the batch files one refresh downloads
+// together: far below the read limit, and about 170 MB of memory at most while a refresh builds
+// it (10,000 typical pictures take about 3 MB).
+inline constexpr std::int64_t kMaxContentBytes = std::int64_t(24) * 1024 * 1024;
+
 // 1 to 128 letters, digits, "_" and "-", starting with a letter or digit.
 bool isSafeContentId(std::string_view id);
 
@@ -70,7 +80,9 @@ Catalogue mergeCatalogues(const Catalogue &builtIn, const Catalogue &content);
 
 // The ids of the new manifest's batches that are not known yet, in manifest order. Throws
 // FormatError "Published immutable batch changed" when a batch of the saved manifest comes back
-// with another "sha" or "count".
+// with another "sha" or "count", and "Content catalogue too large: ..." when the new manifest
+// with the saved batches it no longer lists holds more than kMaxContentBatches batches or
+// kMaxContentPictures pictures.
 std::vector<std::string> batchesToFetch(const nlohmann::ordered_json &savedManifest,
                                         const std::vector<ManifestEntry> &newEntries,
                                         const nlohmann::ordered_json &knownBatches);

@@ -40,6 +40,19 @@ Rectangle {
         visible: paint.status === PaintScreenState.Loading
     }
 
+    // However long the picture takes to come, the way back is there beside the spinner.
+    PaintRoundTool {
+        objectName: "paintLoadingBack"
+        visible: paint.status === PaintScreenState.Loading
+        anchors { left: parent.left; leftMargin: 10; top: parent.top; topMargin: screen.topInset + 8 }
+        size: 42
+        icon: "\ue5c4" // arrow_back
+        l10n: screen.l10n
+        ToolTip.text: screen.l10n.text("paint_screen.back_to_library")
+        Accessible.name: screen.l10n.text("paint_screen.back_to_library")
+        onTapped: paint.goToLibrary()
+    }
+
     LoadProblem {
         objectName: "paintLoadProblem"
         anchors.fill: parent

@@ -7,12 +7,32 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace cellora {
+
+// Holds the data folder's lock while it lives.
+class FolderLock
+{
+public:
+    explicit FolderLock(int fd) : m_fd(fd) { }
+    ~FolderLock() { ::close(m_fd); }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
 
 namespace {
 
@@ -37,7 +57,7 @@ struct OpenedState
     // aside): the storage opens with the backup's contents and the next flush writes them.
     bool writeBackPending = false;
     bool setAsidePending = false;
-    std::shared_ptr<QLockFile> lock;
+    std::shared_ptr<FolderLock> lock;
 };
 
 Json decode(const QByteArray &bytes)
@@ -45,19 +65,35 @@ Json decode(const QByteArray &bytes)
     return decodeStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-constexpr char kLockName[] = "cellora.lock";
-
 // One copy of the game per data folder: two would interleave their saves of the same files.
-std::shared_ptr<QLockFile> lockFolder(const FileStorageBackend &backend)
+// The lock is taken on a descriptor of the folder itself, so it needs nothing written (a full or
+// read-only disk locks like any other) and the kernel lets it go when the process ends, however it
+// ends. A "cellora.lock" file left by earlier versions means nothing and is left alone.
+std::shared_ptr<FolderLock> lockFolder(const FileStorageBackend &backend)
 {
-    backend.createDirectory();
-    auto lock = std::make_shared<QLockFile>(backend.directory() + QLatin1Char('/') + QLatin1String(kLockName));
-    // Only a lock whose process has gone is stale; a game left open for days still holds it.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
+    const QString directory = backend.directory();
+    try {
+        backend.createDirectory();
+    } catch (const StorageError &) {
+        // Reported by the first write; a folder that cannot be made holds no save to share.
+    }
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return nullptr;
+        throw StorageError(QStringLiteral("Could not open %1: %2")
+                               .arg(directory, QString::fromLocal8Bit(std::strerror(errno)))
+                               .toStdString());
+    }
+    auto lock = std::make_shared<FolderLock>(fd);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
             throw StorageInUseError("The data folder is in use by another copy of the game");
-        throw StorageError(QStringLiteral("Could not lock %1").arg(backend.directory()).toStdString());
+        // A file system without locks must not keep the child from the game.
+        qWarning("cellora: could not lock %s: %s", qPrintable(directory), std::strerror(errno));
+        break;
     }
     return lock;
 }

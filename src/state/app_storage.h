@@ -5,7 +5,6 @@
 #include "state/storage_backend.h"
 
 #include <QFuture>
-#include <QLockFile>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -23,6 +22,7 @@
 namespace cellora {
 
 class PlatformChannel;
+class FolderLock;
 
 // Another copy of the game holds the data folder; nothing was read or changed.
 class StorageInUseError : public StorageError
@@ -73,7 +73,8 @@ public:
     // Waits for a write in progress, so the file is never left to a dying process.
     ~AppStorage() override;
 
-    // Locks the data folder for this process (StorageInUseError when another copy holds it),
+    // Locks the data folder for this process (StorageInUseError when another copy holds it; the
+    // lock is the kernel's, on the folder itself, so it needs no write and ends with the process),
     // then reads "state.json" off the interface thread; a damaged file with a good backup is
     // restored from it (the damaged one kept as ".corrupt-N") and the storage opens with the
     // recovery warning, even when the disk refuses the restoring write, which then waits for the
@@ -129,7 +130,7 @@ private:
     // Set when opening restored the backup but could not move the damaged file aside: the next
     // write does that first, so the damaged file never becomes the ".bak".
     bool m_setAsideBeforeWrite = false;
-    std::shared_ptr<QLockFile> m_lock;
+    std::shared_ptr<FolderLock> m_lock;
 
     std::deque<std::shared_ptr<QPromise<void>>> m_steps;
     bool m_stepRunning = false;

@@ -27,7 +27,9 @@ nlohmann::ordered_json decodeStateFile(std::string_view bytes)
         unsupported();
 
     Json root = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded() || !root.is_object())
+    // Exactly the two members, and a section is always an object (one the game does not know
+    // is kept as it is).
+    if (root.is_discarded() || !root.is_object() || root.size() != 2)
         unsupported();
     const auto version = root.find("version");
     if (version == root.end() || !version->is_number_integer() || *version != kStateFileVersion)
@@ -35,6 +37,10 @@ nlohmann::ordered_json decodeStateFile(std::string_view bytes)
     const auto sections = root.find("sections");
     if (sections == root.end() || !sections->is_object())
         unsupported();
+    for (const auto &section : *sections) {
+        if (!section.is_object())
+            unsupported();
+    }
 
     Json result = std::move(*sections);
     try {

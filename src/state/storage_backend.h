@@ -57,9 +57,13 @@ public:
     void createDirectory() const;
     QString pathOf(const QString &key) const;
 
+    // Every key is resolved beneath the directory one folder at a time, and no link is followed
+    // anywhere on the way: a link in place of a folder throws StoredFileDamaged, anything else
+    // there StorageError, and nothing beyond it is read or written.
+
     // The file, or when it is missing its ".bak" (a write interrupted between its renames).
-    // A ".tmp" is never read. Links are never followed: anything but a regular file of at most
-    // kMaxStoredFileBytes throws StoredFileDamaged.
+    // A ".tmp" is never read. Anything but a regular file of at most kMaxStoredFileBytes throws
+    // StoredFileDamaged.
     std::optional<QByteArray> read(const QString &key) override;
     // Writes a freshly created key.tmp and flushes it to the disk, moves the current file to
     // key.bak, renames key.tmp into place and flushes the directory. At every moment either the

@@ -7,7 +7,7 @@ import Cellora
 Row {
     id: number
 
-    property int value: 0
+    property real value: 0
     property L10n l10n: null
     property font font: Theme.titleLarge.font
     property color color: Theme.text

@@ -45,7 +45,7 @@ void RollingDigits::componentComplete()
     m_complete = true;
 }
 
-void RollingDigits::setValue(int value)
+void RollingDigits::setValue(double value)
 {
     if (value == m_value)
         return;
@@ -65,7 +65,7 @@ void RollingDigits::setL10n(L10n *l10n)
 
 void RollingDigits::reformat()
 {
-    const QString text = m_l10n ? m_l10n->number(m_value) : QString::number(m_value);
+    const QString text = m_l10n ? m_l10n->number(m_value) : QString::number(m_value, 'f', 0);
     const QStringList next = numberSlots(text);
     if (next == m_characters)
         return;

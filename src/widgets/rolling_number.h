@@ -32,7 +32,8 @@ class RollingDigits : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
+    // A score can reach 2^53, beyond 32 bits; a double holds every integer up to it exactly.
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(cellora::L10n *l10n READ l10n WRITE setL10n NOTIFY valueChanged)
     Q_PROPERTY(QStringList characters READ characters NOTIFY rolled)
     // Per slot: the character it showed before the last change ("" when it is new).
@@ -43,8 +44,8 @@ class RollingDigits : public QObject, public QQmlParserStatus
 public:
     explicit RollingDigits(QObject *parent = nullptr);
 
-    int value() const { return m_value; }
-    void setValue(int value);
+    double value() const { return m_value; }
+    void setValue(double value);
     L10n *l10n() const { return m_l10n; }
     void setL10n(L10n *l10n);
     QStringList characters() const { return m_characters; }
@@ -62,7 +63,7 @@ signals:
 private:
     void reformat();
 
-    int m_value = 0;
+    double m_value = 0;
     bool m_complete = false;
     QPointer<L10n> m_l10n;
     QStringList m_characters;

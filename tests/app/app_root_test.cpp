@@ -54,6 +54,8 @@ TEST(Routes, ParsesTheGamesPathsAndRefusesTheRest)
         {"/paint/_cat", std::nullopt, ""}, // a safe id starts with a letter or digit
         {"/paint/cat/../../etc", std::nullopt, ""},
         {"/paint/cat 2", std::nullopt, ""},
+        {"/paint/cat\n", std::nullopt, ""}, // a final newline is not part of a safe id
+        {"/complete/x\n", std::nullopt, "complete"},
         {"/library/", std::nullopt, ""},
         {"/Library", std::nullopt, ""},
         {"", std::nullopt, ""},

@@ -182,6 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                       self.serveManifestNow();
                   },
                   "Invalid manifest batch"},
+        // More batches than one catalogue may hold: refused before any batch is fetched.
+        BadAnswer{"TooManyBatches",
+                  [](auto &fixture, HttpsTestServer &) {
+                      auto &self = static_cast<BadAnswerTest &>(fixture);
+                      for (std::size_t i = 0; i < kMaxContentBatches; ++i)
+                          self.entries().push_back(Json{{"id", "x" + std::to_string(i)}, {"count", 1}});
+                      self.serveManifestNow();
+                  },
+                  "Content catalogue too large: "},
         BadAnswer{"NotJson", [](auto &, HttpsTestServer &s) { s.misbehave(kManifest, {200, {}, "<html>"}); },
                   "Unsupported content manifest"},
         BadAnswer{"NewBatchTooLarge",

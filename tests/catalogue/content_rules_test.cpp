@@ -242,6 +242,43 @@ TEST(ContentRulesTest, RefreshPlanHonoursImmutableBatches)
     EXPECT_NE(refreshed.catalogue.find("p0"), nullptr);
 }
 
+// One catalogue holds at most kMaxContentBatches batches and kMaxContentPictures pictures, the
+// saved batches that the new manifest no longer lists included; beyond that nothing is fetched.
+TEST(ContentRulesTest, ACatalogueBeyondItsLimitsIsRefusedBeforeAnyBatchIsFetched)
+{
+    const auto many = [](const char *prefix, std::size_t batches, int count) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < batches; ++i)
+            list.push_back(entry(prefix + std::to_string(i), count));
+        return Json{{"version", 1}, {"batches", list}};
+    };
+    const Json none = manifest({});
+    const Json known = Json::object();
+    EXPECT_EQ(batchesToFetch(none, manifestEntries(many("b", kMaxContentBatches, 20)), known).size(),
+              kMaxContentBatches);
+    EXPECT_EQ(batchesToFetch(none, manifestEntries(many("b", 10, 1000)), known).size(), 10u);
+    const struct
+    {
+        const char *name;
+        Json saved;
+        Json next;
+    } refused[] = {
+        {"one batch too many", none, many("b", kMaxContentBatches + 1, 1)},
+        {"one picture too many", none, [&] {
+             Json m = many("b", 10, 1000);
+             m["batches"].push_back(entry("extra", 1));
+             return m;
+         }()},
+        // 400 batches of 1,000 pictures, as a hostile server might list them
+        {"400 full batches", none, many("b", 400, 1000)},
+        {"saved batches count too", many("old", 6, 1000), many("new", 5, 1000)},
+    };
+    for (const auto &c : refused)
+        EXPECT_THAT(errorOf([&] { batchesToFetch(c.saved, manifestEntries(c.next), known); }),
+                    ::testing::StartsWith("Content catalogue too large: "))
+            << c.name;
+}
+
 TEST(ContentRulesTest, AssetPathsNeedSafeIds)
 {
     PictureMeta meta;

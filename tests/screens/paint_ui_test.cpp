@@ -15,6 +15,7 @@
 #include "support/game_window.h"
 
 #include <QDir>
+#include <QTcpServer>
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -342,6 +343,38 @@ TEST(PaintScreenUiTest, ADamagedSavedRunShowsTheRestoreProblemAndStartAgainWorks
         const PictureProgress *now = scope->progress()->state().of(kSmile.toStdString());
         return now && now->cellsDone == 1 && now->runId != before.runId && now->painted[2] == 1;
     }, 3000));
+}
+
+// A picture that takes for ever to come (its server takes the connection and never answers)
+// keeps the spinner, with the way back beside it.
+TEST(PaintScreenUiTest, AWaitingPictureShowsTheWayBackBesideTheSpinner)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const auto savedContent = [](FakeHost &, const QString &dir) {
+        const nlohmann::ordered_json entry {{"id", "drip-01"}, {"title", "Dripping"}, {"category", "cute"},
+                                            {"tags", nlohmann::ordered_json::array()}, {"width", 2},
+                                            {"height", 1}, {"colours", 1}, {"cells", 2}, {"frames", 1},
+                                            {"fps", 0}, {"animated", false}, {"par", 60}};
+        const nlohmann::ordered_json saved {
+            {"manifest", {{"version", 1}, {"batches", {{{"id", "2027-slow"}, {"count", 1}}}}}},
+            {"batches", {{"2027-slow", {{"id", "2027-slow"}, {"count", 1}, {"pictures", {entry}}}}}}};
+        QDir().mkpath(dir + "/cellora/content");
+        QFile file(dir + "/cellora/content/catalogue.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(saved.dump()));
+    };
+    const quint16 port = silent.serverPort();
+    GameWindow game("/paint/drip-01", {"en-GB"}, savedContent, GameDelegate(), [port](AppScope::Options &options) {
+        useFixtureContent(options);
+        options.content.contentBase = QStringLiteral("https://127.0.0.1:%1/api").arg(port);
+    });
+    ASSERT_TRUE(game.waitUntilShown("paintLoading"));
+    ASSERT_TRUE(game.waitUntilShown("paintLoadingBack"));
+    game.keepShot("paint-loading-back");
+    game.click("paintLoadingBack");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.item("paintScreen"); }, 5000));
+    EXPECT_EQ(game.gate().scope()->router()->location(), "/library");
 }
 
 // With an allowed endpoint and a stored yes, a painting session of real events posts the rows

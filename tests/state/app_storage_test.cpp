@@ -6,18 +6,22 @@
 #include "common/errors.h"
 #include "counting_backend.h"
 #include "dir_snapshot.h"
+#include "unwritable_folder.h"
 #include "state/state_file.h"
 #include "state_test_support.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QEventLoop>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <functional>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,6 +394,59 @@ TEST_F(AppStorageOpenTest, ASecondCopyIsTurnedAwayWithoutTouchingAnything)
     EXPECT_EQ(open()->section("settings"), sectionsOfWrite(m_good)["settings"]);
 }
 
+// The lock belongs to the process: however the holder ends, the next start gets in.
+TEST_F(AppStorageOpenTest, TheLockEndsWithTheProcessHoweverItEnds)
+{
+    writeAll(path("state.json"), m_good);
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcess child;
+        child.start(QStringLiteral(CELLORA_OPEN_CHILD), {m_dir.path(), QStringLiteral("512"), QStringLiteral("hold")});
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+        EXPECT_THAT(child.readAllStandardOutput().toStdString(), ::testing::StartsWith("opened"));
+        EXPECT_THROW(open(), StorageInUseError);
+        ::kill(static_cast<pid_t>(child.processId()), signal);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(open()->section("settings"), sectionsOfWrite(m_good)["settings"]);
+    }
+}
+
+// Whatever an earlier version left as its lock file (or a crash left half made) means nothing.
+TEST_F(AppStorageOpenTest, AnOldLockFileNeverKeepsTheChildOut)
+{
+    writeAll(path("state.json"), m_good);
+    const QByteArray leftovers[] = {
+        "",
+        "\x01\xff garbage",
+        QByteArray::number(::getpid()) + "\ncellora\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+        "1\ninit\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+    };
+    for (const QByteArray &leftover : leftovers) {
+        SCOPED_TRACE(leftover.toStdString());
+        writeAll(path("cellora.lock"), leftover);
+        EXPECT_EQ(open()->section("settings"), sectionsOfWrite(m_good)["settings"]);
+        EXPECT_EQ(readAll(path("cellora.lock")), leftover);
+    }
+}
+
+// Opening only reads: a folder on a read-only or full disk opens with its save, and the game
+// plays on with the failed writes reported.
+TEST_F(AppStorageOpenTest, AGoodSaveOpensWhereNothingCanBeWritten)
+{
+    for (const auto kind : {test::UnwritableFolder::ReadOnly, test::UnwritableFolder::Full}) {
+        SCOPED_TRACE(kind == test::UnwritableFolder::ReadOnly ? "read-only" : "full");
+        test::UnwritableFolder folder(m_dir.path() + "/disk", kind, {{"state.json", m_good}});
+        if (!folder.ready())
+            GTEST_SKIP() << folder.why();
+        const auto storage = await(AppStorage::open(std::make_shared<FileStorageBackend>(folder.path())));
+        EXPECT_EQ(storage->section("settings"), sectionsOfWrite(m_good)["settings"]);
+        storage->update("settings", {{"sparkle", true}, {"numbers", true}, {"language", "fr"}});
+        EXPECT_THROW(await(storage->flush()), StorageError);
+        EXPECT_TRUE(storage->writeFailed());
+        EXPECT_EQ(storage->section("settings")->at("language"), "fr");
+    }
+}
+
 TEST_F(AppStorageOpenTest, SettingDamageAsideStartsEmptyAndKeepsBothFiles)
 {
     const auto openSettingAside = [this] {
@@ -464,9 +521,9 @@ TEST(OpenNativeStorageTest, OpensTheCelloraFolderAndWritesOnTheFirstUpdate)
     host.answer(platform::dataDirectory, dir.path());
     const auto storage = await(openNativeStorage(host));
     EXPECT_EQ(host.callCount(platform::dataDirectory), 1);
-    // The folder holds only the lock until the first save.
+    // The folder is there to be locked, and empty until the first save.
+    EXPECT_TRUE(QFileInfo(dir.path() + "/cellora").isDir());
     EXPECT_TRUE(test::snapshot(dir.path() + "/cellora").empty());
-    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/cellora/cellora.lock"));
 
     storage->update("a", {{"x", 1}});
     await(storage->flush());

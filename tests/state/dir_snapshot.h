@@ -21,9 +21,6 @@ inline std::map<std::string, std::string> snapshot(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         const std::string relative = QDir(root).relativeFilePath(path).toStdString();
-        // The lock of an open storage is not data.
-        if (it.fileName() == QLatin1String("cellora.lock"))
-            continue;
         if (it.fileInfo().isSymLink()) {
             entries[relative] = "<link to " + it.fileInfo().symLinkTarget().toStdString() + ">";
         } else if (it.fileInfo().isDir()) {

@@ -99,11 +99,30 @@ TEST(StateFileTest, EncodesCompactlyAndReadsBackTheSameSections)
     EXPECT_EQ(read.begin().key(), "settings"); // section order survives
 }
 
-TEST(StateFileTest, AcceptsWhitespaceAndExtraMembersAroundTheSections)
+TEST(StateFileTest, AcceptsWhitespaceAroundTheSections)
 {
-    const Json read
-        = decodeStateFile("{ \"sections\" : { \"a\" : { } } ,\n \"note\": 1, \"version\" : 1 }\n");
+    const Json read = decodeStateFile("{ \"sections\" : { \"a\" : { } } ,\n \"version\" : 1 }\n");
     EXPECT_EQ(read, Json({{"a", Json::object()}}));
+}
+
+// The file holds exactly its two members, and every section is an object; a section the game
+// does not know is kept as it is.
+TEST(StateFileTest, RefusesExtraMembersAndSectionsThatAreNotObjects)
+{
+    const char *refused[] = {
+        R"({"version":1,"sections":{},"note":1})",
+        R"({"note":{},"version":1,"sections":{"a":{}}})",
+        R"({"version":1,"sections":{"zzz":5}})",
+        R"({"version":1,"sections":{"zzz":[]}})",
+        R"({"version":1,"sections":{"zzz":null}})",
+        R"({"version":1,"sections":{"a":{},"zzz":"x"}})",
+    };
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(test::thrownMessage<FormatError>([&] { decodeStateFile(text); }), "Unsupported saved data");
+    }
+    EXPECT_EQ(decodeStateFile(R"({"version":1,"sections":{"future":{"x":[1,2]}}})"),
+              Json({{"future", {{"x", {1, 2}}}}}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "dir_snapshot.h"
 #include "state_test_support.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -180,6 +181,53 @@ TEST_F(FileStorageBackendTest, AnythingButARegularFileWithinTheCapIsDamage)
         EXPECT_THROW(m_backend.read("state.json"), StoredFileDamaged);
         QFile::rename(file("state.json.bak"), file("state.json"));
     }
+}
+
+// No key leads out of the data folder: a link (or a file) in place of any folder on the way is
+// refused for every operation, and nothing is read from or written into what it points at.
+TEST_F(FileStorageBackendTest, NoFolderOnTheWayIsFollowedThroughALink)
+{
+    const QString outside = m_root.path() + "/outside";
+    const struct
+    {
+        const char *key;
+        const char *folder; // replaced by a link to `outside`
+    } cases[] = {
+        {"completed/p1.png", "completed"},
+        {"content/catalogue.json", "content"},
+        {"content/batches/b1/batch.json", "content"},
+        {"content/batches/b1/batch.json", "content/batches"},
+        {"content/batches/b1/batch.json", "content/batches/b1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " with " + c.folder + " linked");
+        QDir(dataDir()).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(outside));
+        const QString key = QString::fromLatin1(c.key);
+        const QString leaf = key.mid(QString::fromLatin1(c.folder).size() + 1);
+        // What a read through the link would find.
+        writeAll(outside + "/" + leaf, "outside");
+        writeAll(outside + "/" + leaf + ".bak", "outside backup");
+        const QString linked = file(QString::fromLatin1(c.folder));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).absolutePath()));
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(linked).constData()), 0);
+        const auto before = snapshot(outside);
+
+        EXPECT_THROW(m_backend.read(key), StoredFileDamaged);
+        EXPECT_THROW(m_backend.readBackup(key), StoredFileDamaged);
+        EXPECT_THROW(m_backend.write(key, "new"), StoredFileDamaged);
+        EXPECT_THROW(m_backend.preserveCorruptPrimary(key), StoredFileDamaged);
+        EXPECT_THROW(m_backend.setAsideWithBackup(key), StoredFileDamaged);
+        EXPECT_EQ(snapshot(outside), before);
+    }
+
+    // A plain file where a folder belongs fails as a read or write failure, and stays.
+    QDir(dataDir()).removeRecursively();
+    writeAll(file("completed"), "not a folder");
+    EXPECT_THROW(m_backend.read("completed/p1.png"), StorageError);
+    EXPECT_THROW(m_backend.write("completed/p1.png", "new"), StorageError);
+    EXPECT_EQ(readAll(file("completed")), "not a folder");
 }
 
 // A save over something that is not a regular file keeps it aside and the backup intact, so an

@@ -1,6 +1,7 @@
 #include "../platform/await_future.h"
 #include "crash_state.h"
 #include "dir_snapshot.h"
+#include "unwritable_folder.h"
 #include "state/app_storage.h"
 #include "state/state_file.h"
 
@@ -11,7 +12,12 @@
 
 #include <gmock/gmock.h>
 
+#include <iostream>
+#include <optional>
+
 #include <random>
+
+#include <csignal>
 
 namespace cellora {
 namespace {
@@ -99,6 +105,64 @@ TEST(StorageCrashTest, EveryKillLeavesACompleteStateAndItsBackup)
     EXPECT_GT(known, kills);
     EXPECT_GT(killedWhileSaving, kills / 2);
     RecordProperty("saves", static_cast<int>(known));
+}
+
+// CELLORA_LOCK_KILLS raises the count of kills while opening for long runs.
+int lockKillCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("CELLORA_LOCK_KILLS", &ok);
+    return ok && n > 0 ? n : 6;
+}
+
+// A copy killed at any moment of opening (before, while and after it takes the lock, before its
+// first write), on a disk that takes writes and on a full one, never keeps the next start out:
+// it opens the save every time.
+TEST(StorageCrashTest, KillsWhileOpeningNeverLockTheNextStartOut)
+{
+    const QByteArray good = R"({"version":1,"sections":{"settings":{"sparkle":true,"numbers":false,"language":"de"}}})";
+    QTemporaryDir dir;
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMs(0, 60);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "disk with room");
+        const QString data = dir.path() + (full ? "/full" : "/roomy");
+        std::optional<test::UnwritableFolder> disk;
+        if (full) {
+            disk.emplace(data, test::UnwritableFolder::Full, std::map<QString, QByteArray> {{"state.json", good}});
+            if (!disk->ready()) {
+                std::cout << "full disk skipped: " << disk->why() << "\n";
+                continue;
+            }
+        } else {
+            test::writeAll(data + "/state.json", good);
+        }
+        int heldWhenKilled = 0;
+        const int kills = lockKillCount();
+        for (int kill = 0; kill < kills; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            QProcess child;
+            child.start(QStringLiteral(CELLORA_OPEN_CHILD), {data, QStringLiteral("512"), QStringLiteral("hold")});
+            ASSERT_TRUE(child.waitForStarted(5000));
+            // Every other kill waits until the child holds the lock; the rest fall anywhere in
+            // its start.
+            if (kill % 2 == 0)
+                child.waitForReadyRead(10000);
+            QThread::msleep(static_cast<unsigned long>(delayMs(random)));
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            ASSERT_TRUE(child.waitForFinished(5000));
+            heldWhenKilled += child.readAllStandardOutput().startsWith("opened") ? 1 : 0;
+            const auto storage = await(AppStorage::open(std::make_shared<FileStorageBackend>(data)));
+            EXPECT_FALSE(storage->recovered());
+            EXPECT_EQ(storage->section("settings")->at("language"), "de");
+        }
+        EXPECT_GE(heldWhenKilled, kills / 2) << "the kills must land while the lock is held";
+        RecordProperty(full ? "full_disk_kills_while_locked" : "kills_while_locked", heldWhenKilled);
+        std::cout << (full ? "full disk: " : "disk with room: ") << heldWhenKilled << " of " << kills
+                  << " kills while the lock was held\n";
+    }
 }
 
 } // namespace

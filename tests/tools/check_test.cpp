@@ -66,6 +66,38 @@ TEST(RunCheck, EveryFileIsReportedAndAnyFailureExitsOne)
     EXPECT_THAT(lines[3], StartsWith(kPix + "demo.pix: ok id=demo-01 "));
 }
 
+// check holds a picture to the catalogue's rules as well as the file format's, so what it passes
+// publish accepts: a large picture with the par of the old rule (164,100 s for 512 x 512), fps
+// beyond 120 or a title of more than 256 characters parse, but are no catalogue pictures.
+TEST(RunCheck, APictureTheCatalogueWouldRefuseFails)
+{
+    const auto picture = [](const std::string &header) {
+        return "PIX 1\nid big-01\ntitle Big\ncategory cute\nsize 2 1\nframes 1\npalette #FF0000\n" + header
+            + "\n00\n";
+    };
+    const struct
+    {
+        const char *name;
+        std::string text;
+        const char *reason;
+    } cases[] = {
+        {"par.pix", picture("par 164100\n"), "\"par\" must be 1 to 86400 seconds"},
+        {"fps.pix", picture("par 60\nfps 121\n"), "\"fps\" must be 0 to 120"},
+        {"title.pix",
+         "PIX 1\nid big-01\ntitle " + std::string(257, 'a')
+             + "\ncategory cute\nsize 2 1\nframes 1\npalette #FF0000\npar 60\n\n00\n",
+         "the title is longer than 256 characters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ::testing::TempDir() + c.name;
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::ostringstream out, err;
+        EXPECT_EQ(runCheck({path}, out, err), 1);
+        EXPECT_EQ(out.str(), path + ": a valid picture file, but not for the catalogue: " + c.reason + "\n");
+    }
+}
+
 TEST(RunCheck, NoFilesIsAUsageError)
 {
     std::ostringstream out, err;

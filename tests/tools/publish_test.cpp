@@ -55,7 +55,7 @@ public:
     {
         writeText(src("a_cat.pix"), pictureText("cat-01", {"01.", "122"}, "tags cat  Cute\xc2\xa0pet\n"));
         writeText(src("b_walk.pix"), pictureText("walk-01", {"00", "11"}, "", 2));
-        writeText(src("c_cat2.pix"), pictureText("cat-02", {"0"}, "replaces cat-01\nunknown kept out\n"));
+        writeText(src("c_cat2.pix"), pictureText("cat-05", {"0"}, "replaces cat-01\nunknown kept out\n"));
         writeText(src("notes.txt"), "not a picture");
     }
     QString src(const QString &name = {}) const { return m_dir.filePath("src/" + name); }
@@ -184,8 +184,8 @@ class PublishRefuses : public Publish, public ::testing::WithParamInterface<Refu
 TEST_P(PublishRefuses, WithAClearMessageAndNothingWritten)
 {
     ASSERT_EQ(publish(src(), "first", out()).status, 0);
-    const auto before = snapshot(out());
     GetParam().arrange(*this);
+    const auto before = snapshot(out());
     const Outcome run = publish(src(), GetParam().batch, out());
     EXPECT_EQ(run.status, 1);
     for (const std::string &piece : GetParam().expected)
@@ -194,6 +194,25 @@ TEST_P(PublishRefuses, WithAClearMessageAndNothingWritten)
 }
 
 const auto kFirstFile = [](Publish &) {};
+
+// Sources that could be published as a second batch, so that only what the case adds stands in
+// the way.
+void freshSources(Publish &p)
+{
+    QDir(p.src()).removeRecursively();
+    writeText(p.src("e.pix"), pictureText("dog-07", {"01"}));
+}
+
+// Adds a member nested `depth` arrays deep to the manifest, beside fresh sources.
+void nestManifest(Publish &p, int depth)
+{
+    freshSources(p);
+    const QString path = p.out("manifest.json");
+    std::string text = readBytes(path).toStdString();
+    text.erase(text.find_last_of('}'));
+    text += ",\"x\":" + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') + "}";
+    writeText(path, text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PublishRefuses,
@@ -229,10 +248,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "second",
                      {"d.pix: \"fps\" must be 0 to 120"}},
         RefusalCase {"duplicate_id",
-                     [](Publish &p) { writeText(p.src("z.pix"), pictureText("cat-02", {"1"})); },
+                     [](Publish &p) { writeText(p.src("z.pix"), pictureText("cat-05", {"1"})); },
                      "second",
-                     {"z.pix: picture id \"cat-02\" is also the id of", "c_cat2.pix"}},
+                     {"z.pix: picture id \"cat-05\" is also the id of", "c_cat2.pix"}},
         RefusalCase {"unsafe_batch_id", kFirstFile, "../up", {"batch id \"../up\" is not a safe id"}},
+        // A server picture with a built-in id would take the built-in one's place in the game.
+        RefusalCase {"built_in_id",
+                     [](Publish &p) {
+                         freshSources(p);
+                         writeText(p.src("d.pix"), pictureText("cat-02", {"0"}));
+                     },
+                     "second",
+                     {"d.pix: picture id \"cat-02\" is the id of a built-in picture",
+                      "\"2026-10-01-starter\"", "\"replaces cat-02\""}},
+        // The game reads no manifest nested deeper than 64; far deeper is refused just as calmly.
+        RefusalCase {"manifest_nested_65", [](Publish &p) { nestManifest(p, 65); },
+                     "second", {"manifest.json: Unsupported content manifest"}},
+        RefusalCase {"manifest_nested_100000",
+                     [](Publish &p) { nestManifest(p, 100000); },
+                     "second", {"manifest.json: Unsupported content manifest"}},
+        RefusalCase {"published_batch_the_game_refuses",
+                     [](Publish &p) {
+                         freshSources(p);
+                         const QString path = p.out("batches/first/batch.json");
+                         std::string text = readBytes(path).toStdString();
+                         text.replace(text.find("\"par\": 90"), 9, "\"par\": 0");
+                         writeText(path, text);
+                     },
+                     "second", {"batches/first/batch.json: the published batch is unreadable"}},
         RefusalCase {"id_of_another_batch",
                      kFirstFile,
                      "second",
@@ -261,6 +304,16 @@ TEST_F(Publish, ADamagedManifestIsRefused)
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("manifest.json: Invalid manifest batch"));
     EXPECT_FALSE(QFileInfo::exists(out("batches")));
+}
+
+// A new version of a built-in picture has its own id and names the built-in one it replaces.
+TEST_F(Publish, ANewVersionOfABuiltInPictureIsPublished)
+{
+    QDir(src()).removeRecursively();
+    writeText(src("a.pix"), pictureText("cat-02-v2", {"01"}, "replaces cat-02\n"));
+    const Outcome run = publish(src(), "2026-12", out());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readJson(out("batches/2026-12/batch.json"))["pictures"][0]["replacesId"], "cat-02");
 }
 
 TEST(PublishUsage, BadArgumentsPrintTheUsage)

@@ -10,6 +10,7 @@
 #include "widgets/print_options.h"
 #include "widgets/sideways_wheel.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtMath>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gmock/gmock.h>
@@ -161,6 +164,50 @@ TEST(WidgetGalleryUi, ShowsEveryElement)
     widgets.game().keepShot("widget-gallery");
 }
 
+// A thumbnail is decoded at the size it is shown, never larger than its own, keeping its
+// proportions: a 2048 x 2048 thumbnail in a tile of 128 takes the tile's memory, not 16 MB.
+TEST(CatalogueThumbnail, DecodesAtTheShownSize)
+{
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray square = png(2048, 2048);
+    EXPECT_EQ(decodeThumbnail(square, {128, 128}).size(), QSize(128, 128));
+    EXPECT_EQ(decodeThumbnail(png(2048, 1024), {100, 100}).size(), QSize(100, 50));
+    EXPECT_EQ(decodeThumbnail(png(40, 30), {128, 128}).size(), QSize(40, 30));
+    EXPECT_EQ(decodeThumbnail(square, {}).size(), QSize(2048, 2048));
+    EXPECT_TRUE(decodeThumbnail("not a png", {128, 128}).isNull());
+
+    // The real item in a tile of 128, over a content tree whose thumbnail is 2048 x 2048.
+    QTemporaryDir content;
+    copyBuiltInContent(content.path());
+    QFile thumb(content.path() + "/batches/2026-10-01-starter/cat-02/thumb.png");
+    ASSERT_TRUE(thumb.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    thumb.write(square);
+    thumb.close();
+    Widgets widgets(content.path());
+    ASSERT_TRUE(widgets.ready());
+    widgets.place(R"(CatalogueThumbnail { objectName: "thumb"; pictureId: "cat-02"; width: 128; height: 128 })",
+                  {128, 128});
+    auto *image = qobject_cast<ThumbnailImage *>(widgets.item("thumbImage"));
+    ASSERT_TRUE(image);
+    const qreal ratio = widgets.window()->effectiveDevicePixelRatio();
+    const auto fits = [&] {
+        return image->status() == ThumbnailImage::Status::Ready && image->width() > 0
+            && image->image().width() <= qCeil(image->width() * ratio)
+            && image->image().height() <= qCeil(image->height() * ratio);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fits, 5000)) << "decoded at " << image->image().width() << " x "
+                                             << image->image().height() << " for " << image->width();
+    EXPECT_GE(image->image().width(), 64);
+}
+
 TEST(CatalogueThumbnailUi, AFailedLoadShowsRetryAndRecovers)
 {
     QTemporaryDir content;
@@ -297,6 +344,13 @@ TEST(ElementsUi, StarsButtonsProblemsAndRollingNumbers)
     number->setProperty("value", 1205);
     EXPECT_EQ(rolling(5), "....R");
     EXPECT_EQ(widgets.text("numberSlot1Text").toStdString(), ",");
+
+    // The largest score a save may hold, 2^53, shows whole.
+    number->setProperty("value", 9007199254740992.0);
+    std::string shown;
+    for (int i = 0; i < 21; ++i)
+        shown += widgets.text(QString("numberSlot%1Text").arg(i)).toStdString();
+    EXPECT_EQ(shown, "9,007,199,254,740,992");
 }
 
 TEST(PictureViewUi, AnimatedPictureAdvancesFramesAtItsRate)

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "content_entry.h"
 #include "read_file.h"
 
 #include "game/fingerprint.h"
@@ -27,6 +28,15 @@ int runCheck(const std::vector<std::string> &args, std::ostream &out, std::ostre
         }
         try {
             const PixPicture picture = parsePix(*bytes);
+            // The rules of a picture in the catalogue too: what publish would refuse fails here.
+            std::optional<std::string> replaces;
+            try {
+                catalogueEntry(picture, pixHeader(*bytes), replaces);
+            } catch (const Refusal &refusal) {
+                out << path << ": a valid picture file, but not for the catalogue: " << refusal.message << "\n";
+                anyFailed = true;
+                continue;
+            }
             out << path << ": ok id=" << picture.id << " size=" << picture.width() << "x" << picture.height()
                 << " frames=" << picture.frames.size() << " colours=" << picture.palette.size()
                 << " cells=" << picture.cellCount() << " fingerprint=" << pictureFingerprint(picture) << "\n";

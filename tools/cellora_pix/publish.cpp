@@ -3,9 +3,12 @@
 // downloads the batch is checked here first, so a published tree never breaks a player's
 // catalogue; batches never change once published.
 #include "commands.h"
+#include "content_entry.h"
 #include "qt_support.h"
 #include "read_file.h"
 
+#include "catalogue/content_rules.h"
+#include "common/errors.h"
 #include "pixfmt/exception.h"
 #include "pixfmt/parser.h"
 #include "render/png_encoder.h"
@@ -13,14 +16,19 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cellora::pixtool {
 
@@ -35,30 +43,6 @@ constexpr qsizetype kMaxPicture = 16777216;
 constexpr qsizetype kMaxThumbnail = 4194304;
 constexpr std::size_t kMaxBatchPictures = 1000;
 
-// A refusal: the message names the file or the rule.
-struct Refusal
-{
-    std::string message;
-};
-
-bool isSafeId(const std::string &id)
-{
-    static const std::regex safe("^[a-zA-Z0-9][a-zA-Z0-9_-]{0,127}$");
-    return std::regex_match(id, safe);
-}
-
-// Length in UTF-16 code units of valid UTF-8, as the game counts characters.
-std::size_t utf16Length(const std::string &text)
-{
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0u) != 0x80u)
-            units += byte >= 0xF0u ? 2 : 1;
-    }
-    return units;
-}
-
 struct Source
 {
     QString file; // as given, for messages
@@ -67,66 +51,6 @@ struct Source
     std::optional<std::string> replaces;
     Json meta;
 };
-
-std::string inQuotes(const std::string &text)
-{
-    return "\"" + text + "\"";
-}
-
-// The catalogue entry of a picture, from the picture file alone, with the game's rules for
-// content from the server. Throws Refusal.
-Json entryOf(const PixPicture &picture, const std::vector<std::pair<std::string, std::string>> &header,
-             std::optional<std::string> &replaces)
-{
-    const auto value = [&header](const std::string &key) -> std::optional<std::string> {
-        for (const auto &[k, v] : header) {
-            if (k == key)
-                return v;
-        }
-        return std::nullopt;
-    };
-    if (!isSafeId(picture.id))
-        throw Refusal {"picture id " + inQuotes(picture.id)
-                       + " is not a safe id (1 to 128 letters, digits, \"_\" and \"-\", starting with a "
-                         "letter or digit)"};
-    if (utf16Length(picture.title) > 256)
-        throw Refusal {"the title is longer than 256 characters"};
-    const std::vector<std::string> tags = pixWords(value("tags").value_or(""));
-    if (tags.size() > 50)
-        throw Refusal {"more than 50 tags"};
-    for (const std::string &tag : tags) {
-        if (utf16Length(tag) > 100)
-            throw Refusal {"the tag " + inQuotes(tag) + " is longer than 100 characters"};
-    }
-    const int cells = picture.cellCount();
-    if (cells < 1)
-        throw Refusal {"the first frame has no cell to paint"};
-    if (picture.fps < 0 || picture.fps > 120)
-        throw Refusal {"\"fps\" must be 0 to 120"};
-    if (picture.par < 1 || picture.par > 86400)
-        throw Refusal {"\"par\" must be 1 to 86400 seconds"};
-    replaces = value("replaces");
-    if (replaces && (replaces->empty() || !isSafeId(*replaces) || *replaces == picture.id))
-        throw Refusal {"\"replaces\" must name another picture by its id"};
-
-    const int frames = static_cast<int>(picture.frames.size());
-    Json entry = Json::object();
-    entry["id"] = picture.id;
-    entry["title"] = picture.title;
-    entry["category"] = value("category").value_or("");
-    entry["tags"] = tags;
-    entry["width"] = picture.width();
-    entry["height"] = picture.height();
-    entry["colours"] = picture.palette.size();
-    entry["cells"] = cells;
-    entry["frames"] = frames;
-    entry["fps"] = picture.fps;
-    entry["animated"] = frames > 1;
-    entry["par"] = picture.par;
-    if (replaces)
-        entry["replacesId"] = *replaces;
-    return entry;
-}
 
 std::string jsonText(const Json &json)
 {
@@ -142,33 +66,16 @@ QByteArray bytesOf(const std::string &text)
 Json readManifest(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        return Json {{"version", 1}, {"batches", Json::array()}};
+        return emptyManifest();
     std::string reason;
     const std::optional<std::string> text = readFile(path.toStdString(), reason);
     if (!text)
         throw Refusal {path.toStdString() + ": cannot read (" + reason + ")"};
-    Json manifest;
     try {
-        manifest = Json::parse(*text);
-    } catch (const Json::exception &) {
-        throw Refusal {path.toStdString() + ": not valid JSON"};
+        return readManifestText(*text);
+    } catch (const Refusal &refusal) {
+        throw Refusal {path.toStdString() + ": " + refusal.message};
     }
-    if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_number_integer()
-        || manifest["version"] != 1 || !manifest.contains("batches") || !manifest["batches"].is_array())
-        throw Refusal {path.toStdString() + ": Unsupported content manifest"};
-    static const std::regex sha("^[0-9a-f]{16,64}$");
-    std::set<std::string> ids;
-    for (const Json &entry : manifest["batches"]) {
-        const bool ok = entry.is_object() && entry.contains("id") && entry["id"].is_string()
-            && isSafeId(entry["id"].get<std::string>()) && ids.insert(entry["id"].get<std::string>()).second
-            && entry.contains("count") && entry["count"].is_number_integer() && entry["count"] >= 0
-            && entry["count"] <= 1000
-            && (!entry.contains("sha") || entry["sha"].is_null()
-                || (entry["sha"].is_string() && std::regex_match(entry["sha"].get<std::string>(), sha)));
-        if (!ok)
-            throw Refusal {path.toStdString() + ": Invalid manifest batch"};
-    }
-    return manifest;
 }
 
 // The files of a batch by path relative to its folder.
@@ -224,11 +131,11 @@ std::optional<std::string> firstDifference(const QString &dir, const BatchFiles 
     return std::nullopt;
 }
 
-// The picture entries of the batches the manifest already lists, other than `except`.
-std::vector<std::pair<std::string, Json>> publishedPictures(const QString &outDir, const Json &manifest,
-                                                            const std::string &except)
+// The batches the manifest already lists, other than `except`, by id, each checked as the game
+// checks it.
+Json publishedBatches(const QString &outDir, const Json &manifest, const std::string &except)
 {
-    std::vector<std::pair<std::string, Json>> pictures;
+    Json batches = Json::object();
     for (const Json &entry : manifest["batches"]) {
         const std::string id = entry["id"].get<std::string>();
         if (id == except)
@@ -236,18 +143,40 @@ std::vector<std::pair<std::string, Json>> publishedPictures(const QString &outDi
         const QString path = QDir(outDir).filePath(qstr("batches/" + id + "/batch.json"));
         std::string reason;
         const std::optional<std::string> text = readFile(path.toStdString(), reason);
-        Json batch;
-        try {
-            if (text)
-                batch = Json::parse(*text);
-        } catch (const Json::exception &) {
-        }
-        if (!batch.is_object() || !batch.contains("pictures") || !batch["pictures"].is_array())
+        if (!text)
             throw Refusal {path.toStdString() + ": the published batch is missing or unreadable"};
-        for (const Json &picture : batch["pictures"]) {
-            if (picture.is_object() && picture.contains("id") && picture["id"].is_string())
-                pictures.emplace_back(id, picture);
+        try {
+            batches[id] = readBatchText(*text, id);
+        } catch (const Refusal &refusal) {
+            throw Refusal {path.toStdString() + ": the published batch is unreadable: " + refusal.message};
         }
+    }
+    return batches;
+}
+
+// The game's built-in pictures (compiled into this tool as they are into the game): picture id
+// to the id of its built-in batch. Empty when the build holds none.
+std::map<std::string, std::string> builtInPictures()
+{
+    std::map<std::string, std::string> pictures;
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    const QString root = QStringLiteral(":/mock-cdn/");
+    const std::string manifestText = read(root + QStringLiteral("manifest.json"));
+    if (manifestText.empty())
+        return pictures;
+    try {
+        const Json manifest = readManifestText(manifestText);
+        for (const Json &entry : manifest["batches"]) {
+            const std::string id = entry["id"].get<std::string>();
+            const Json batch = readBatchText(read(root + qstr("batches/" + id + "/batch.json")), id);
+            for (const Json &picture : batch["pictures"])
+                pictures.emplace(picture["id"].get<std::string>(), id);
+        }
+    } catch (const Refusal &) {
+        // A build whose built-in catalogue does not read is no guide; the game would not start.
     }
     return pictures;
 }
@@ -299,7 +228,7 @@ std::vector<Source> readSources(const QString &srcDir, std::vector<std::string> 
         }
         try {
             source.picture = parsePix(*bytes);
-            source.meta = entryOf(source.picture, pixHeader(*bytes), source.replaces);
+            source.meta = catalogueEntry(source.picture, pixHeader(*bytes), source.replaces);
         } catch (const PixFormatException &e) {
             problems.push_back(file + ": " + e.toString());
             continue;
@@ -343,21 +272,76 @@ BatchFiles batchFiles(const std::string &batchId, const std::vector<Source> &sou
     return files;
 }
 
-void writeBatch(const QString &batchDir, const BatchFiles &files)
+// Flushes a folder's entries (the files and folders just made or renamed in it) to the disk.
+void syncFolder(const QString &dir)
 {
-    // Written in full beside its final place, then renamed, so a batch folder is never half there.
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The batch and the manifest that lists it, as one step for the game: the batch folder is written
+// in full beside its place, flushed and renamed in, where no game looks until the manifest lists
+// it; then the manifest is replaced by one rename, the moment of publishing. Two renames are never
+// one on POSIX, so a crash between them leaves the batch folder unlisted (invisible to the game);
+// publishing the same batch again finds it identical and only lists it. A manifest that cannot be
+// written takes the new batch folder back out. `files` is null when an identical unlisted batch
+// folder is already in place.
+void publishBatch(const QString &outDir, const QString &batchDir, const BatchFiles *files,
+                  const QString &manifestPath, const QByteArray &manifestBytes)
+{
     const QString staging = batchDir + QStringLiteral(".publishing");
-    QDir(staging).removeRecursively();
-    for (const auto &[path, bytes] : files) {
-        const QString target = QDir(staging).filePath(qstr(path));
-        if (!QDir().mkpath(QFileInfo(target).path()))
-            throw Refusal {target.toStdString() + ": cannot make the folder"};
-        const std::string failure = writeFileAtomically(target, bytes);
-        if (!failure.empty())
-            throw Refusal {target.toStdString() + ": cannot write (" + failure + ")"};
+    if (files) {
+        if (!QDir().mkpath(QFileInfo(batchDir).path()))
+            throw Refusal {outDir.toStdString() + ": cannot make the folder"};
+        QDir(staging).removeRecursively();
+        std::set<QString> folders {staging};
+        for (const auto &[path, bytes] : *files) {
+            const QString target = QDir(staging).filePath(qstr(path));
+            if (!QDir().mkpath(QFileInfo(target).path()))
+                throw Refusal {target.toStdString() + ": cannot make the folder"};
+            folders.insert(QFileInfo(target).path());
+            const std::string failure = writeFileAtomically(target, bytes);
+            if (!failure.empty()) {
+                QDir(staging).removeRecursively();
+                throw Refusal {target.toStdString() + ": cannot write (" + failure + ")"};
+            }
+        }
+        for (const QString &folder : folders)
+            syncFolder(folder);
+        if (!QDir().rename(staging, batchDir)) {
+            QDir(staging).removeRecursively();
+            throw Refusal {batchDir.toStdString() + ": cannot move the batch into place"};
+        }
+        syncFolder(QFileInfo(batchDir).path());
     }
-    if (!QDir().rename(staging, batchDir))
-        throw Refusal {batchDir.toStdString() + ": cannot move the batch into place"};
+    const std::string failure = writeFileAtomically(manifestPath, manifestBytes);
+    if (!failure.empty()) {
+        if (files && QDir().rename(batchDir, staging))
+            QDir(staging).removeRecursively();
+        throw Refusal {manifestPath.toStdString() + ": cannot write (" + failure + ")"};
+    }
+    syncFolder(outDir);
+}
+
+// Everything the game checks of the published tree, on what would be written: the manifest's and
+// the batches' bytes, their limits and the whole catalogue they make. Throws Refusal.
+void checkAsTheGame(const QByteArray &manifestBytes, const Json &batches)
+{
+    if (manifestBytes.size() > kMaxManifest)
+        throw Refusal {"manifest.json would be larger than the 1 MiB the game downloads"};
+    try {
+        const Json manifest = readManifestText(std::string_view(manifestBytes.constData(),
+                                                                static_cast<std::size_t>(manifestBytes.size())));
+        batchesToFetch(emptyManifest(), manifestEntries(manifest), Json::object());
+        decodeCatalogue(manifest, batches);
+    } catch (const Refusal &refusal) {
+        throw Refusal {"the game would refuse the published manifest: " + refusal.message};
+    } catch (const std::exception &error) {
+        throw Refusal {std::string("the game would refuse the published catalogue: ") + error.what()};
+    }
 }
 
 } // namespace
@@ -386,20 +370,36 @@ int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ost
             return 1;
         }
 
+        // A server picture with a built-in picture's id takes its place in the game, and a child's
+        // saved run of the built-in one could no longer be restored. Only the built-in batch itself
+        // may carry it (publishing the built-in catalogue).
+        const std::map<std::string, std::string> builtIn = builtInPictures();
+        for (const Source &source : sources) {
+            const auto known = builtIn.find(source.picture.id);
+            if (known != builtIn.end() && known->second != batchId)
+                throw Refusal {source.file.toStdString() + ": picture id " + inQuotes(source.picture.id)
+                               + " is the id of a built-in picture (batch " + inQuotes(known->second)
+                               + "); give the new version its own id and \"replaces " + source.picture.id
+                               + "\""};
+        }
+
         const QString manifestPath = QDir(outDir).filePath(QStringLiteral("manifest.json"));
         Json manifest = readManifest(manifestPath);
+        Json batches = publishedBatches(outDir, manifest, batchId);
         std::map<std::string, std::string> replaces;
         std::map<std::string, QString> files;
-        for (const auto &[otherBatch, picture] : publishedPictures(outDir, manifest, batchId)) {
-            const std::string id = picture["id"].get<std::string>();
-            for (const Source &source : sources) {
-                if (source.picture.id == id)
-                    throw Refusal {source.file.toStdString() + ": picture id " + inQuotes(id)
-                                   + " is already published in batch " + inQuotes(otherBatch)
-                                   + "; give the new version its own id and \"replaces " + id + "\""};
+        for (const auto &[otherBatch, batch] : batches.items()) {
+            for (const Json &picture : batch["pictures"]) {
+                const std::string id = picture["id"].get<std::string>();
+                for (const Source &source : sources) {
+                    if (source.picture.id == id)
+                        throw Refusal {source.file.toStdString() + ": picture id " + inQuotes(id)
+                                       + " is already published in batch " + inQuotes(otherBatch)
+                                       + "; give the new version its own id and \"replaces " + id + "\""};
+                }
+                if (picture.contains("replacesId") && picture["replacesId"].is_string())
+                    replaces[id] = picture["replacesId"].get<std::string>();
             }
-            if (picture.contains("replacesId") && picture["replacesId"].is_string())
-                replaces[id] = picture["replacesId"].get<std::string>();
         }
         for (const Source &source : sources) {
             files[source.picture.id] = source.file;
@@ -414,6 +414,7 @@ int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ost
         const auto listed = std::find_if(manifest["batches"].begin(), manifest["batches"].end(),
                                          [&batchId](const Json &entry) { return entry["id"] == batchId; });
         const bool inManifest = listed != manifest["batches"].end();
+        bool inPlace = false;
         if (inManifest || QFileInfo::exists(batchDir)) {
             const std::optional<std::string> difference = firstDifference(batchDir, batch);
             const bool sameEntry = !inManifest
@@ -435,19 +436,17 @@ int runPublish(const std::vector<std::string> &args, std::ostream &out, std::ost
                     << sha << "); nothing changed\n";
                 return 0;
             }
-        } else {
-            if (!QDir().mkpath(QDir(outDir).filePath(QStringLiteral("batches"))))
-                throw Refusal {outDir.toStdString() + ": cannot make the folder"};
-            writeBatch(batchDir, batch);
+            inPlace = true; // an earlier publish stopped before listing it
         }
 
         manifest["batches"].push_back(Json {{"id", batchId}, {"count", sources.size()}, {"sha", sha}});
         const QByteArray manifestBytes = bytesOf(jsonText(manifest));
-        if (manifestBytes.size() > kMaxManifest)
-            throw Refusal {"manifest.json would be larger than the 1 MiB the game downloads"};
-        const std::string failure = writeFileAtomically(manifestPath, manifestBytes);
-        if (!failure.empty())
-            throw Refusal {manifestPath.toStdString() + ": cannot write (" + failure + ")"};
+        const QByteArray &batchBytes = batch.at("batch.json");
+        batches[batchId] = readBatchText(std::string_view(batchBytes.constData(),
+                                                          static_cast<std::size_t>(batchBytes.size())),
+                                         batchId);
+        checkAsTheGame(manifestBytes, batches);
+        publishBatch(outDir, batchDir, inPlace ? nullptr : &batch, manifestPath, manifestBytes);
 
         for (const Source &source : sources)
             out << "  " << source.picture.id << " (" << source.picture.width() << "x"

@@ -3,9 +3,9 @@
 // production a published tree is plain static files behind any HTTPS host.
 #include "commands.h"
 #include "qt_support.h"
+#include "serve_request.h"
 
 #include "common/errors.h"
-#include "state/storage_key.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,9 +29,7 @@ namespace cellora::pixtool {
 
 namespace {
 
-constexpr qsizetype kMaxRequestHead = 16 * 1024;
 constexpr int kIdleMs = 10000;
-const QString kPrefix = QStringLiteral("/api/");
 
 struct Identity
 {
@@ -136,28 +134,19 @@ private:
             socket->readAll();
             return;
         }
-        QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-        const qsizetype end = head.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (head.size() > kMaxRequestHead)
-                answer(socket, "GET", "-", 431, "Request Header Fields Too Large", {}, {});
-            else
-                socket->setProperty("head", head);
+        const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+        const ServeRequest request = parseRequestHead(head);
+        if (request.head == ServeRequest::Head::Incomplete) {
+            socket->setProperty("head", head);
             return;
         }
-        const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
-            answer(socket, "GET", "-", 400, "Bad Request", {}, {});
+        if (request.status != 0) {
+            answer(socket, request.method, request.target, request.status, request.reason, {}, {});
             return;
         }
-        const QByteArray &method = requestLine[0];
-        const QString target = QString::fromLatin1(requestLine[1]);
-        if (method != "GET" && method != "HEAD") {
-            answer(socket, method, target, 405, "Method Not Allowed", {}, {});
-            return;
-        }
-        const QString path = target.section(QLatin1Char('?'), 0, 0);
-        const std::optional<QString> file = fileFor(path);
+        const QByteArray &method = request.method;
+        const QString &target = request.target;
+        const std::optional<QString> file = fileFor(request.path);
         if (!file) {
             answer(socket, method, target, 404, "Not Found", {}, {});
             return;
@@ -174,15 +163,10 @@ private:
     // that names a regular file inside the tree.
     std::optional<QString> fileFor(const QString &path) const
     {
-        if (!path.startsWith(kPrefix))
+        const std::optional<std::string> key = keyOfPath(path);
+        if (!key)
             return std::nullopt;
-        const std::string key = path.mid(kPrefix.size()).toStdString();
-        try {
-            validateStorageKey(key);
-        } catch (const FormatError &) {
-            return std::nullopt;
-        }
-        const QFileInfo info(QDir(m_root).filePath(qstr(key)));
+        const QFileInfo info(QDir(m_root).filePath(qstr(*key)));
         if (!info.isFile())
             return std::nullopt;
         const QString canonical = info.canonicalFilePath();
