@@ -44,10 +44,10 @@ constexpr int kColours = 36;
 
 // Blocks of 16 x 16 cells whose colour steps along both axes: every colour has many regions,
 // and a row crosses all 36 colours.
-std::string bigPicture()
+std::string bigPicture(const QString &id, int side)
 {
-    std::string text = "PIX 1\nid " + kId.toStdString() + "\ntitle Memory\ncategory bench\ntags bench\nsize "
-        + std::to_string(kSide) + " " + std::to_string(kSide) + "\nframes 1\npar 3600\npalette";
+    std::string text = "PIX 1\nid " + id.toStdString() + "\ntitle Memory\ncategory bench\ntags bench\nsize "
+        + std::to_string(side) + " " + std::to_string(side) + "\nframes 1\npar 3600\npalette";
     for (int i = 0; i < kColours; ++i) {
         char entry[9];
         std::snprintf(entry, sizeof entry, " #%06X", (i * 0x3B5D1F + 0x102030) & 0xFFFFFF);
@@ -55,8 +55,8 @@ std::string bigPicture()
     }
     text += "\n\n";
     const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x)
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
             text += alphabet[static_cast<std::size_t>((x / 16 + 5 * (y / 16)) % kColours)];
         text += '\n';
     }
@@ -72,13 +72,15 @@ bool run(const QString &program, const QStringList &args)
 }
 
 // A data folder whose content cache holds a published batch with the big picture, as a refresh
-// from the content server leaves it: "content/catalogue.json" and the batch's files.
-bool prepareDataFolder(const QString &dataDir)
+// from the content server leaves it: "content/catalogue.json" and the batch's files. The picture
+// is "memory-512" (512 x 512) unless another side is given; then its id is "memory-SIDE".
+bool prepareDataFolder(const QString &dataDir, int side = kSide)
 {
+    const QString id = QStringLiteral("memory-%1").arg(side);
     QTemporaryDir work;
     QDir().mkpath(work.filePath("src"));
-    QFile source(work.filePath("src/" + kId + ".pix"));
-    const std::string text = bigPicture();
+    QFile source(work.filePath("src/" + id + ".pix"));
+    const std::string text = bigPicture(id, side);
     if (!source.open(QIODevice::WriteOnly) || source.write(text.data(), qint64(text.size())) != qint64(text.size()))
         return false;
     source.close();
@@ -86,10 +88,10 @@ bool prepareDataFolder(const QString &dataDir)
     if (!run(QStringLiteral(CELLORA_PIX_EXECUTABLE), {"publish", work.filePath("src"), kBatch, published}))
         return false;
     const QString content = dataDir + "/cellora/content";
-    QDir().mkpath(content + "/batches/" + kBatch + "/" + kId);
+    QDir().mkpath(content + "/batches/" + kBatch + "/" + id);
     for (const char *file : {"image.pix", "thumb.png", "thumb_colour.png"}) {
-        if (!QFile::copy(published + "/batches/" + kBatch + "/" + kId + "/" + QLatin1String(file),
-                         content + "/batches/" + kBatch + "/" + kId + "/" + QLatin1String(file)))
+        if (!QFile::copy(published + "/batches/" + kBatch + "/" + id + "/" + QLatin1String(file),
+                         content + "/batches/" + kBatch + "/" + id + "/" + QLatin1String(file)))
             return false;
     }
     QFile manifest(published + "/manifest.json");
@@ -199,6 +201,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return childSession(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    // --prepare DIR SIDE: only the data folder, for the frame benchmark (frames_bench.py).
+    if (argc == 4 && std::string(argv[1]) == "--prepare") {
+        QCoreApplication app(argc, argv);
+        return prepareDataFolder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3])) ? 0 : 1;
     }
     QCoreApplication app(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/storage_bootstrap.h"
 #include "app/theme.h"
+#include "canvas/scene_graph_choice.h"
 #include "common/run_on.h"
 #include "platform/desktop_host.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // QApplication rather than QGuiApplication: printing uses the system print dialog.
     QApplication app(argc, argv);
+    cellora::chooseSceneGraph();
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("cellora"));
     // Before anything asks for a font.

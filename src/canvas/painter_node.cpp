@@ -29,8 +29,10 @@ public:
         if (!painter || !m_paint)
             return;
         painter->save();
+        // The renderer's clip is the part of the frame being repainted: drawing only there is
+        // what makes a small change cost little.
         if (const QRegion *clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
+            painter->setClipRegion(*clip, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
         m_paint(*painter);
@@ -47,7 +49,45 @@ private:
     PaintFunction m_paint;
 };
 
+// The parent of the pieces' nodes, told apart from a single painter node.
+class PiecesNode final : public QSGNode
+{
+};
+
 } // namespace
+
+QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const std::function<QRectF(int)> &bounds,
+                          const std::function<void(QPainter &, int)> &paint)
+{
+    QQuickWindow *window = item->window();
+    if (!window || count == 0) {
+        delete oldNode;
+        return nullptr;
+    }
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+        return updatePainterNode(item, oldNode, [count, paint](QPainter &painter) {
+            for (int i = 0; i < count; ++i)
+                paint(painter, i);
+        });
+    }
+    auto *root = dynamic_cast<PiecesNode *>(oldNode);
+    if (!root) {
+        delete oldNode;
+        root = new PiecesNode;
+    }
+    // Node i draws piece i; a node that moves or goes repaints where it was and where it is.
+    while (root->childCount() > count) {
+        QSGNode *last = root->lastChild();
+        root->removeChildNode(last);
+        delete last;
+    }
+    while (root->childCount() < count)
+        root->appendChildNode(new SoftwarePainterNode(window));
+    QSGNode *child = root->firstChild();
+    for (int i = 0; i < count; ++i, child = child->nextSibling())
+        static_cast<SoftwarePainterNode *>(child)->set(bounds(i), [paint, i](QPainter &painter) { paint(painter, i); });
+    return root;
+}
 
 QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction paint)
 {
@@ -58,9 +98,11 @@ QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction pai
         return nullptr;
     }
     if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
-        auto *node = static_cast<SoftwarePainterNode *>(oldNode);
-        if (!node)
+        auto *node = dynamic_cast<SoftwarePainterNode *>(oldNode);
+        if (!node) {
+            delete oldNode;
             node = new SoftwarePainterNode(window);
+        }
         node->set(rect, std::move(paint));
         return node;
     }
@@ -74,8 +116,9 @@ QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction pai
         QPainter painter(&image);
         paint(painter);
     }
-    auto *node = static_cast<QSGImageNode *>(oldNode);
+    auto *node = dynamic_cast<QSGImageNode *>(oldNode);
     if (!node) {
+        delete oldNode;
         node = window->createImageNode();
         node->setOwnsTexture(true);
     }

@@ -41,6 +41,13 @@ ProgressState rollover(const ProgressState &state, const std::string &today)
 
 ProgressState applySave(const ProgressState &state, const std::string &id, const PictureProgress &progress)
 {
+    ProgressState next = state;
+    applySaveInPlace(next, id, progress);
+    return next;
+}
+
+void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress)
+{
     PictureProgress record = progress;
     if (const PictureProgress *previous = state.of(id)) {
         record.bestStars = previous->bestStars;
@@ -55,23 +62,12 @@ ProgressState applySave(const ProgressState &state, const std::string &id, const
         if (previous->finishedRunId)
             record.finishedRunId = previous->finishedRunId;
     }
+    // Before anything changes: a record that fails leaves the state as it was.
     requireReadable(record);
 
-    ProgressState next;
-    next.byId.reserve(state.byId.size() + 1);
-    for (const auto &entry : state.byId) {
-        if (entry.id != id)
-            next.byId.push_back(entry);
-    }
-    next.byId.push_back({id, std::move(record)});
-    next.lastPlayedId = id;
-    next.paintedToday = state.paintedToday;
-    next.countDate = state.countDate;
-    next.bonusStars = state.bonusStars;
-    next.streak = state.streak;
-    next.longestStreak = state.longestStreak;
-    next.dailyDoneOn = state.dailyDoneOn;
-    return next;
+    std::erase_if(state.byId, [&id](const ProgressEntry &entry) { return entry.id == id; });
+    state.byId.push_back({id, std::move(record)});
+    state.lastPlayedId = id;
 }
 
 std::optional<ProgressState> applyFinish(const ProgressState &state, const std::string &id,

@@ -16,6 +16,9 @@ ProgressState rollover(const ProgressState &state, const std::string &today);
 // Stores the run under `id`, keeping the picture's best and last results, and moves it last.
 // Throws FormatError (the reading's message) for a record the state file could not read back.
 ProgressState applySave(const ProgressState &state, const std::string &id, const PictureProgress &progress);
+// The same change made to `state` itself, without copying the other records; on a throw the
+// state is unchanged.
+void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress);
 
 // Records a complete run. nullopt: this run's finish is already recorded (nothing changes).
 // Throws ArgumentError "Only complete pictures can be recorded" for an incomplete record or

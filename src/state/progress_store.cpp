@@ -5,9 +5,13 @@
 #include "state/current_day.h"
 #include "state/progress_rules.h"
 
+#include <QScopeGuard>
+
 namespace cellora {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr char kSection[] = "progress";
 
@@ -29,6 +33,7 @@ void ProgressStore::recompute()
         const ProgressState stored = section ? progressStateFromJson(*section) : ProgressState {};
         m_state = rollover(stored, m_day.key());
         m_error.clear();
+        m_encoded.clear();
     } catch (const std::exception &error) {
         m_state = ProgressState {};
         m_error = QString::fromUtf8(error.what());
@@ -49,13 +54,64 @@ void ProgressStore::setState(ProgressState state)
     m_state = std::move(state);
     m_error.clear();
     Q_EMIT changed();
-    m_storage.update(kSection, toJson(m_state));
+    store();
+}
+
+void ProgressStore::store()
+{
+    // The section as toJson(state).dump() writes it, and its JSON as parsing that gives back,
+    // byte for byte: the records' parts come from the kept encodings.
+    Json byId = Json::object();
+    std::string records;
+    for (const ProgressEntry &entry : m_state.byId) {
+        auto kept = m_encoded.find(entry.id);
+        if (kept == m_encoded.end() || m_stale.contains(entry.id)) {
+            std::string text = toJson(entry.progress).dump();
+            Json json = Json::parse(text); // only what the file holds, as the next open reads it
+            kept = m_encoded.insert_or_assign(entry.id, EncodedRecord {std::move(json), std::move(text)}).first;
+        }
+        if (!records.empty())
+            records += ',';
+        records += Json(entry.id).dump();
+        records += ':';
+        records += kept->second.text;
+        byId[entry.id] = kept->second.json;
+    }
+    m_stale.clear();
+    std::erase_if(m_encoded, [&byId](const auto &kept) { return !byId.contains(kept.first); });
+
+    // The other fields, from toJson on the state without its records (put back at once).
+    std::vector<ProgressEntry> entries;
+    entries.swap(m_state.byId);
+    const auto restore = qScopeGuard([&] { entries.swap(m_state.byId); });
+    Json section = Json::parse(toJson(m_state).dump());
+    Json others = section;
+    others.erase("byId");
+    const std::string tail = others.dump(); // `{...}` of the other fields
+    // toJson puts "byId" first: the section's text is `{"byId":{...}` and then the other fields.
+    section["byId"] = std::move(byId);
+    std::string text;
+    text.reserve(records.size() + tail.size() + 16);
+    text += R"({"byId":{)";
+    text += records;
+    text += '}';
+    if (tail.size() > 2) {
+        text += ',';
+        text.append(tail, 1, std::string::npos);
+    } else {
+        text += '}';
+    }
+    m_storage.updateEncoded(kSection, std::move(section), std::move(text));
 }
 
 void ProgressStore::save(const std::string &id, const PictureProgress &progress)
 {
     refuseWhileUnreadable();
-    setState(applySave(m_state, id, progress));
+    applySaveInPlace(m_state, id, progress);
+    m_error.clear();
+    m_stale.insert(id);
+    Q_EMIT changed();
+    store();
 }
 
 void ProgressStore::recordFinish(const std::string &id, const PictureProgress &progress, bool isDaily,
@@ -63,16 +119,20 @@ void ProgressStore::recordFinish(const std::string &id, const PictureProgress &p
 {
     refuseWhileUnreadable();
     std::optional<ProgressState> next = applyFinish(m_state, id, progress, isDaily, stars, today);
-    if (next)
+    if (next) {
+        m_stale.insert(id);
         setState(std::move(*next));
+    }
 }
 
 void ProgressStore::resetForReplay(const std::string &id)
 {
     refuseWhileUnreadable();
     std::optional<ProgressState> next = applyResetForReplay(m_state, id);
-    if (next)
+    if (next) {
+        m_stale.insert(id);
         setState(std::move(*next));
+    }
 }
 
 QFuture<void> ProgressStore::flush()

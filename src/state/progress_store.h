@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace cellora {
 
@@ -49,11 +51,24 @@ private:
     void recompute();
     void refuseWhileUnreadable() const;
     void setState(ProgressState state);
+    // Writes the held state into the storage, encoding again only the records marked stale.
+    void store();
+
+    // Each record's JSON and its compact text, as toJson and dump give them, kept between
+    // saves: a save re-encodes only the record it changed, and the section's text is the
+    // kept texts joined.
+    struct EncodedRecord
+    {
+        nlohmann::ordered_json json;
+        std::string text;
+    };
 
     AppStorage &m_storage;
     CurrentDay &m_day;
     ProgressState m_state;
     QString m_error;
+    std::unordered_map<std::string, EncodedRecord> m_encoded;
+    std::unordered_set<std::string> m_stale; // ids whose kept encoding is out of date
 };
 
 } // namespace cellora

@@ -1,0 +1,62 @@
+#include "canvas/scene_graph_choice.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <cstdio>
+
+namespace cellora {
+
+SceneGraphChoice decideSceneGraph(const QString &quickBackend, const QString &rhiBackend, const QString &renderer)
+{
+    if (!quickBackend.isEmpty())
+        return {false, QStringLiteral("QT_QUICK_BACKEND=%1 chosen by the environment").arg(quickBackend)};
+    if (!rhiBackend.isEmpty())
+        return {false, QStringLiteral("QSG_RHI_BACKEND=%1 chosen by the environment").arg(rhiBackend)};
+    if (renderer.isEmpty())
+        return {false, QStringLiteral("default scene graph (no OpenGL renderer name)")};
+    // Mesa's CPU rasterisers: every texture upload and blend runs on the processor, far slower
+    // than the software scene graph's partial repaints.
+    for (const char *name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return {true, QStringLiteral("software scene graph: the OpenGL renderer is %1").arg(renderer)};
+    }
+    return {false, QStringLiteral("default scene graph on %1").arg(renderer)};
+}
+
+QString openGlRendererName()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")
+        || QGuiApplication::platformName() == QLatin1String("minimal"))
+        return {};
+    QOpenGLContext context;
+    if (!context.create())
+        return {};
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return {};
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromLatin1(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+void chooseSceneGraph()
+{
+    const QString quick = qEnvironmentVariable("QT_QUICK_BACKEND");
+    const QString rhi = qEnvironmentVariable("QSG_RHI_BACKEND");
+    // Only ask OpenGL when the environment left the choice open.
+    const QString renderer = quick.isEmpty() && rhi.isEmpty() ? openGlRendererName() : QString();
+    const SceneGraphChoice choice = decideSceneGraph(quick, rhi, renderer);
+    if (choice.software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    std::fprintf(stderr, "cellora: %s\n", qPrintable(choice.reason));
+}
+
+} // namespace cellora
