@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -60,7 +61,11 @@ int main(int argc, char **argv)
                          .arg(width, height)
                      + (std::strcmp(argv[1], "rect") == 0 ? rect : texpan) + QStringLiteral("}\n"))
                         .toUtf8());
-    if (engine.rootObjects().isEmpty())
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
         return 1;
+    // A line per frame, as the game prints with CELLORA_FRAME_LOG=1.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::fputs("frame rendered\n", stderr); },
+                     Qt::DirectConnection);
     return QGuiApplication::exec();
 }

@@ -3,16 +3,18 @@
 
 For each scene graph (the one the game picks by default, OpenGL forced, software forced) and
 each device pixel ratio (QT_SCALE_FACTOR 1 and 2), the game opens a picture in a window of
-1920 x 1080 logical pixels on a virtual X server, and xdotool drives it: a long brush drag with
-the numbers shown, the paint screen at rest with the sparkle running, a pan and a zoom. Each
+1920 x 1080 logical pixels on a virtual X server, and xdotool drives it: Find (which zooms in
+until the numbers show), a long brush drag that paints cells, the paint screen at rest with the
+sparkle running on them, a pan and a zoom. Each
 case is the game's CPU time (all threads, /proc/PID/stat) over a few seconds divided by the
-frames it drew in that time (QSG_RENDER_TIMING's line per frame). The floors are measured the
+frames it drew in that time (a line per frame shown on its standard error, with
+CELLORA_FRAME_LOG=1). The floors are measured the
 same way: `rect`, a small spinning rectangle (for the screen at rest), and `texpan`, a
 window-sized image moved a few pixels a frame (for drags, pans and zooms), both drawn by
 bench/frame_floor. Peak resident memory is the kernel's high-water mark at the session's end.
 
     python3 bench/frames_bench.py BUILD_DIR [--seconds S] [--side 512] [--scene default,opengl,software]
-        [--scale 1,2]
+        [--scale 1,2] [--shots DIR] [--game PROGRAM]
 
 Starts its own virtual X server (xvfb-run) unless DISPLAY is set by one already.
 """
@@ -130,7 +132,7 @@ def environment(scene, scale):
         env.pop(name, None)
     env.update(SCENES[scene])
     env["QT_SCALE_FACTOR"] = str(scale)
-    env["QSG_RENDER_TIMING"] = "1"
+    env["CELLORA_FRAME_LOG"] = "1"
     return env
 
 
@@ -155,25 +157,37 @@ def floor(build, mode, scene, scale, seconds):
         session.stop()
 
 
-def game(build, data, picture, scene, scale, seconds):
-    session = Session([os.path.join(build, "src", "app", "cellora"), "--data-dir", data, "--route", "/paint/" + picture],
+def shot(shots, name):
+    if shots:
+        subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], check=False)
+
+
+def game(program, data, picture, scene, scale, seconds, shots=None):
+    session = Session([program, "--data-dir", data, "--route", "/paint/" + picture],
                       environment(scene, scale))
     try:
         width, height = place(session, scale)
         time.sleep(8)  # the picture, the sprites and the page's slide
-        cx, cy = width // 2, int(height * 0.45)
-        # Zoomed in until the numbers show (at least 15 pixels a cell on the 512 x 512 picture).
-        subprocess.run(xdo("mousemove", cx, cy, *sum((["click", 4, "sleep", 0.15] for _ in range(14)), [])), check=True)
+        label = f"{picture}-{scene}-{scale}"
+        shot(shots, label + "-open")
+        # Find zooms to a cell of the selected colour (the first) with the numbers shown; that
+        # colour's block of 16 x 16 cells lies right of and below it, and the drag paints there.
+        subprocess.run(xdo("mousemove", int(width * 0.3), int(height * 0.3), "key", "f"), check=True)
+        found = time.time()
         time.sleep(1.5)
         results = {}
-        results["drag"] = session.measure(seconds, sweep(seconds, cx - 300 * scale, cx + 300 * scale, cy, button=1))
-        time.sleep(1.0)
+        x0, x1, row = int(width * 0.50), int(width * 0.70), int(height * 0.62)
+        results["drag"] = session.measure(seconds, sweep(seconds, x0, x1, row, button=1, step=3 * scale))
+        shot(shots, label + "-painted")
+        time.sleep(max(1.0, found + 7 - time.time()))  # the finder's ring is over
         results["rest"] = session.measure(seconds)
-        results["pan"] = session.measure(seconds, sweep(seconds, cx - 200 * scale, cx + 200 * scale, cy, button=3, step=4))
-        results["zoom"] = session.measure(seconds, wheel(seconds, cx, cy))
+        results["pan"] = session.measure(seconds, sweep(seconds, x0, x1, row, button=3, step=4 * scale))
+        results["zoom"] = session.measure(seconds, wheel(seconds, x0, row))
+        shot(shots, label + "-end")
         results["peak"] = session.peak_mib()
         notes = [line for line in session.lines if "cellora:" in line]
         results["notes"] = notes[:3]
+        results["software"] = any("software scene graph" in line for line in notes)
         return results
     finally:
         session.stop()
@@ -186,6 +200,8 @@ def main():
     parser.add_argument("--side", default="512")
     parser.add_argument("--scene", default="default,opengl,software")
     parser.add_argument("--scale", default="1,2")
+    parser.add_argument("--game", help="another build of the game to measure (the floors come from BUILD_DIR)")
+    parser.add_argument("--shots", help="a folder for screenshots of each session")
     args = parser.parse_args()
     if not os.environ.get("CELLORA_FRAMES_UNDER_XVFB"):
         env = dict(os.environ, CELLORA_FRAMES_UNDER_XVFB="1")
@@ -200,13 +216,15 @@ def main():
                 return 1
             for scene in args.scene.split(","):
                 for scale in (int(s) for s in args.scale.split(",")):
-                    rect = floor(build, "rect", scene, scale, args.seconds)
-                    texpan = floor(build, "texpan", scene, scale, args.seconds)
                     state = os.path.join(data, "cellora")
                     for leftover in ("state.json", "state.json.bak"):
                         if os.path.exists(os.path.join(state, leftover)):
                             os.remove(os.path.join(state, leftover))
-                    results = game(build, data, "memory-" + side, scene, scale, args.seconds)
+                    results = game(args.game or os.path.join(build, "cellora"), data, "memory-" + side, scene, scale, args.seconds, args.shots)
+                    # The floors on the scene graph the game drew with.
+                    drawn = "software" if scene == "default" and results["software"] else scene
+                    rect = floor(build, "rect", drawn, scale, args.seconds)
+                    texpan = floor(build, "texpan", drawn, scale, args.seconds)
                     label = f"{side}, {scene}, ratio {scale}"
                     for note in results["notes"]:
                         print(f"  ({label}) {note}")

@@ -1,6 +1,7 @@
 #include "canvas/painter_node.h"
 
 #include <QQuickWindow>
+#include <QtMath>
 #include <QSGImageNode>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
@@ -54,6 +55,56 @@ class PiecesNode final : public QSGNode
 {
 };
 
+// Other scene graphs: each piece drawn into a small image of the pixels it covers, shown as a
+// texture of its own. A frame uploads the pieces, never the whole item.
+QSGNode *updateTexturedPieces(QQuickWindow *window, QQuickItem *item, QSGNode *oldNode, int count,
+                              const std::function<QRectF(int)> &bounds, const std::function<void(QPainter &, int)> &paint)
+{
+    auto *root = dynamic_cast<PiecesNode *>(oldNode);
+    if (!root) {
+        delete oldNode;
+        root = new PiecesNode;
+    }
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const QRectF itemRect(0, 0, item->width(), item->height());
+    QSGNode *child = root->firstChild();
+    for (int i = 0; i < count; ++i) {
+        // Whole device pixels, so that the piece's own pixel rules hold in its image.
+        const QRect pixels = (bounds(i) & itemRect).toAlignedRect();
+        if (pixels.isEmpty())
+            continue;
+        const QRect device(QPoint(qFloor(pixels.left() * ratio), qFloor(pixels.top() * ratio)),
+                           QPoint(qCeil((pixels.right() + 1) * ratio) - 1, qCeil((pixels.bottom() + 1) * ratio) - 1));
+        QImage image(device.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&image);
+            painter.translate(-QPointF(device.topLeft()) / ratio);
+            paint(painter, i);
+        }
+        auto *node = static_cast<QSGImageNode *>(child);
+        if (!node) {
+            node = window->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Nearest);
+            root->appendChildNode(node);
+        } else {
+            child = child->nextSibling();
+        }
+        node->setTexture(window->createTextureFromImage(image));
+        node->setRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio));
+    }
+    // Nodes no piece needed this frame.
+    while (child) {
+        QSGNode *next = child->nextSibling();
+        root->removeChildNode(child);
+        delete child;
+        child = next;
+    }
+    return root;
+}
+
 } // namespace
 
 QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const std::function<QRectF(int)> &bounds,
@@ -64,12 +115,8 @@ QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const s
         delete oldNode;
         return nullptr;
     }
-    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
-        return updatePainterNode(item, oldNode, [count, paint](QPainter &painter) {
-            for (int i = 0; i < count; ++i)
-                paint(painter, i);
-        });
-    }
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return updateTexturedPieces(window, item, oldNode, count, bounds, paint);
     auto *root = dynamic_cast<PiecesNode *>(oldNode);
     if (!root) {
         delete oldNode;

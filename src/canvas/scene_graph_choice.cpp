@@ -7,6 +7,9 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <QTimer>
+#include <QWindow>
+
 #include <cstdio>
 
 namespace cellora {
@@ -47,8 +50,33 @@ QString openGlRendererName()
     return renderer;
 }
 
+namespace {
+
+// CELLORA_FRAME_LOG=1: one line on the standard error per frame a window shows, for the frame
+// benchmark (which divides the CPU time by them). Windows are picked up as they appear.
+void logFramesIfAsked()
+{
+    if (qEnvironmentVariableIntValue("CELLORA_FRAME_LOG") != 1)
+        return;
+    auto *scan = new QTimer(qApp);
+    QObject::connect(scan, &QTimer::timeout, qApp, [] {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (!quick || quick->property("celloraFrameLog").toBool())
+                continue;
+            quick->setProperty("celloraFrameLog", true);
+            QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [] { std::fputs("frame rendered\n", stderr); },
+                             Qt::DirectConnection);
+        }
+    });
+    scan->start(200);
+}
+
+} // namespace
+
 void chooseSceneGraph()
 {
+    logFramesIfAsked();
     const QString quick = qEnvironmentVariable("QT_QUICK_BACKEND");
     const QString rhi = qEnvironmentVariable("QSG_RHI_BACKEND");
     // Only ask OpenGL when the environment left the choice open.

@@ -21,7 +21,8 @@ SceneGraphChoice decideSceneGraph(const QString &quickBackend, const QString &rh
 QString openGlRendererName();
 
 // Applies the choice to the windows made from here on and logs it once. Call after the
-// application object exists and before the first window.
+// application object exists and before the first window. With CELLORA_FRAME_LOG=1 every frame
+// a window shows also prints a line on the standard error (for the frame benchmark).
 void chooseSceneGraph();
 
 } // namespace cellora
