@@ -59,9 +59,10 @@ struct SavedStore
     {
         PictureProgress &p = records.back();
         const std::size_t from = static_cast<std::size_t>(strokes++ * 16) % p.painted.size();
-        for (std::size_t i = from; i < from + 16; ++i)
+        for (std::size_t i = from; i < from + 16; ++i) {
             p.painted[i] = static_cast<std::uint8_t>(!p.painted[i]);
-        p.cellsDone = std::count(p.painted.begin(), p.painted.end(), 1);
+            p.cellsDone += p.painted[i] ? 1 : -1;
+        }
         store.save(id(kPictures - 1), p);
     }
 };

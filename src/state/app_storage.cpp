@@ -177,7 +177,13 @@ void AppStorage::updateEncoded(const std::string &name, nlohmann::ordered_json o
 {
     if (!object.is_object())
         throw ArgumentError("Storage sections must be JSON objects");
-    m_sections[name] = std::move(object);
+    updateEncoded(name, [&object](Json &section) { section = std::move(object); }, std::move(text));
+}
+
+void AppStorage::updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
+                               std::string text)
+{
+    edit(m_sections[name]);
     m_encoded[name] = std::make_shared<const std::string>(std::move(text));
     ++m_revision;
     flush().onFailed([] {});

@@ -15,6 +15,8 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +98,10 @@ public:
     // what changed: `text` must be object.dump() and `object` what parsing `text` gives back
     // (nothing the file cannot hold). Throws ArgumentError when `object` is not an object.
     void updateEncoded(const std::string &name, nlohmann::ordered_json object, std::string text);
+    // The same with the new section made by `edit` from the one held (null when there is none),
+    // so that unchanged parts can be moved rather than copied. `edit` must not throw.
+    void updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
+                       std::string text);
 
     // Queues one write step; the future completes when it has run and fails when its write
     // failed. A step writes the sections as they are when it runs, and nothing when the file

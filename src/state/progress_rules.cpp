@@ -21,9 +21,11 @@ ProgressEntry *find(ProgressState &state, const std::string &id)
 // as damaged at the next start, and one more save would put it into the backup too, losing
 // every painting. So a record is stored only if it reads back; otherwise the reading's
 // FormatError reaches the caller and nothing changes.
-void requireReadable(const PictureProgress &record)
+nlohmann::ordered_json requireReadable(const PictureProgress &record)
 {
-    pictureProgressFromJson(toJson(record));
+    nlohmann::ordered_json json = toJson(record);
+    pictureProgressFromJson(json);
+    return json;
 }
 
 } // namespace
@@ -46,7 +48,8 @@ ProgressState applySave(const ProgressState &state, const std::string &id, const
     return next;
 }
 
-void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress)
+void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress,
+                      nlohmann::ordered_json *encoded)
 {
     PictureProgress record = progress;
     if (const PictureProgress *previous = state.of(id)) {
@@ -63,7 +66,9 @@ void applySaveInPlace(ProgressState &state, const std::string &id, const Picture
             record.finishedRunId = previous->finishedRunId;
     }
     // Before anything changes: a record that fails leaves the state as it was.
-    requireReadable(record);
+    nlohmann::ordered_json json = requireReadable(record);
+    if (encoded)
+        *encoded = std::move(json);
 
     std::erase_if(state.byId, [&id](const ProgressEntry &entry) { return entry.id == id; });
     state.byId.push_back({id, std::move(record)});

@@ -17,8 +17,9 @@ ProgressState rollover(const ProgressState &state, const std::string &today);
 // Throws FormatError (the reading's message) for a record the state file could not read back.
 ProgressState applySave(const ProgressState &state, const std::string &id, const PictureProgress &progress);
 // The same change made to `state` itself, without copying the other records; on a throw the
-// state is unchanged.
-void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress);
+// state is unchanged. `encoded`, when given, gets toJson of the record as stored.
+void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress,
+                      nlohmann::ordered_json *encoded = nullptr);
 
 // Records a complete run. nullopt: this run's finish is already recorded (nothing changes).
 // Throws ArgumentError "Only complete pictures can be recorded" for an incomplete record or

@@ -51,23 +51,18 @@ private:
     void recompute();
     void refuseWhileUnreadable() const;
     void setState(ProgressState state);
-    // Writes the held state into the storage, encoding again only the records marked stale.
-    void store();
-
-    // Each record's JSON and its compact text, as toJson and dump give them, kept between
-    // saves: a save re-encodes only the record it changed, and the section's text is the
-    // kept texts joined.
-    struct EncodedRecord
-    {
-        nlohmann::ordered_json json;
-        std::string text;
-    };
+    // Writes the held state into the storage, encoding again only the records marked stale;
+    // `changed`, when an object, is toJson of the record of `changedId`, already made.
+    void store(const std::string &changedId = {}, nlohmann::ordered_json changed = {});
 
     AppStorage &m_storage;
     CurrentDay &m_day;
     ProgressState m_state;
     QString m_error;
-    std::unordered_map<std::string, EncodedRecord> m_encoded;
+    // Each record's compact text as toJson and dump give it, kept between saves (its JSON is in
+    // the storage's section): a save re-encodes only the record it changed, and the section's
+    // text is the kept texts joined.
+    std::unordered_map<std::string, std::string> m_texts;
     std::unordered_set<std::string> m_stale; // ids whose kept encoding is out of date
 };
 
