@@ -91,8 +91,12 @@ class Session:
         return {"ms": 1000 * (cpu1 - cpu0) / frames, "fps": frames / (t1 - t0), "cpu": 100 * (cpu1 - cpu0) / (t1 - t0)}
 
     def stop(self):
-        self.process.kill()
-        self.process.wait()
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 def xdo(*commands):
@@ -204,10 +208,18 @@ def main():
     parser.add_argument("--shots", help="a folder for screenshots of each session")
     args = parser.parse_args()
     if not os.environ.get("CELLORA_FRAMES_UNDER_XVFB"):
+        # A virtual X server of its own for every scene graph and ratio.
+        print("case                         | ms CPU/frame |  fps | CPU % | floor ms | ratio | peak MiB (floor)")
+        sys.stdout.flush()
         env = dict(os.environ, CELLORA_FRAMES_UNDER_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable] + sys.argv, env=env)
+        status = 0
+        for scene in args.scene.split(","):
+            for scale in args.scale.split(","):
+                argv = [a for a in sys.argv]
+                argv += ["--scene", scene, "--scale", scale]
+                status |= subprocess.call(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable] + argv, env=env)
+        return status
     build = os.path.abspath(args.build)
-    print("case                         | ms CPU/frame |  fps | CPU % | floor ms | ratio | peak MiB (floor)")
     for side in args.side.split(","):
         data = tempfile.mkdtemp(prefix="cellora-frames-")
         try:

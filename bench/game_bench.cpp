@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,16 +62,20 @@ std::unique_ptr<PaintController> freshController(GameplayCounters &counters)
     return controller;
 }
 
-// The floor: reading every byte of the cell mask once. (A memcpy is no floor here: glibc's
-// `rep movsb` path for this size runs many times slower at some address layouts.)
+// The floor: reading every byte of the cell mask once, eight at a time with plain loads. (A
+// memcpy is no floor here: glibc's `rep movsb` path for this size runs many times slower at
+// some address layouts.)
 void BM_FloorReadMask(benchmark::State &state)
 {
     std::vector<std::uint8_t> mask(kCells, 1);
     benchmark::DoNotOptimize(mask.data());
     for (auto _ : state) {
-        std::uint32_t sum = 0;
-        for (const std::uint8_t cell : mask)
-            sum += cell;
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i + 8 <= mask.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, mask.data() + i, sizeof word);
+            sum += word;
+        }
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
