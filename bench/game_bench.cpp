@@ -62,7 +62,7 @@ std::unique_ptr<PaintController> freshController(GameplayCounters &counters)
     return controller;
 }
 
-// The floor: reading every byte of the cell mask once, eight at a time with plain loads. (A
+// The floor: reading every byte of the cell mask once, 16 bytes a load. (A
 // memcpy is no floor here: glibc's `rep movsb` path for this size runs many times slower at
 // some address layouts.)
 void BM_FloorReadMask(benchmark::State &state)
@@ -70,12 +70,17 @@ void BM_FloorReadMask(benchmark::State &state)
     std::vector<std::uint8_t> mask(kCells, 1);
     benchmark::DoNotOptimize(mask.data());
     for (auto _ : state) {
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i + 8 <= mask.size(); i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, mask.data() + i, sizeof word);
-            sum += word;
+        // 16 bytes a load, in two independent sums.
+        using Lanes = std::uint64_t __attribute__((vector_size(16)));
+        Lanes a = {}, b = {};
+        for (std::size_t i = 0; i + 32 <= mask.size(); i += 32) {
+            Lanes x, y;
+            std::memcpy(&x, mask.data() + i, sizeof x);
+            std::memcpy(&y, mask.data() + i + 16, sizeof y);
+            a += x;
+            b += y;
         }
+        const Lanes sum = a + b;
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
