@@ -1,9 +1,11 @@
 // Memory: the game's peak resident memory while a child paints the largest picture the format
-// allows (512 x 512 cells, 36 colours), against the same game idle on the library, measured in
-// the same run. Each session is a process of its own (this program started again as a child)
-// over the real QML, the real storage and the picture in the data folder's content cache, as a
-// refresh from the content server leaves it; its peak is the kernel's count at its end (wait4).
-// The real `cellora` idle on the library is measured too, to show the child stands for it.
+// allows (512 x 512 cells, 36 colours), against the same game idle on the library,
+// measured in the same run, on the OpenGL and on the software scene graph of a virtual X server
+// (the program starts its own with xvfb-run when there is no display). Each session is a
+// process of its own (this program started again as a child) over the real QML, the real
+// storage and the picture in the data folder's content cache, as a refresh from the content
+// server leaves it; its peak is the kernel's count at its end (wait4). The real `cellora` idle
+// on the library is measured too, to show the child stands for it.
 #include "game/paint_controller.h"
 
 #include "screens/paint_screen.h"
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -198,7 +201,6 @@ int childSession(const QString &mode, const QString &dataDir)
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--child") {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return childSession(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
@@ -207,32 +209,48 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return prepareDataFolder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3])) ? 0 : 1;
     }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::vector<char *> again {const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
+                                   const_cast<char *>("-screen 0 1920x1080x24")};
+        for (int i = 0; i < argc; ++i)
+            again.push_back(argv[i]);
+        again.push_back(nullptr);
+        execvp("xvfb-run", again.data());
+        std::perror("xvfb-run");
+        return 1;
+    }
     QCoreApplication app(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    std::vector<double> idle, painting, program;
-    for (int i = 0; i < repeats; ++i) {
-        // A fresh folder each time, so that every painting session starts on an unpainted run.
-        QTemporaryDir data;
-        if (!prepareDataFolder(data.path())) {
-            std::fprintf(stderr, "could not prepare the data folder with the 512 x 512 picture\n");
-            return 1;
+    for (const char *scene : {"opengl", "software"}) {
+        // The children inherit the choice.
+        qunsetenv("QT_QUICK_BACKEND");
+        qunsetenv("QSG_RHI_BACKEND");
+        qputenv(std::string(scene) == "software" ? "QT_QUICK_BACKEND" : "QSG_RHI_BACKEND", scene);
+        std::vector<double> idle, painting, program;
+        for (int i = 0; i < repeats; ++i) {
+            // A fresh folder each time, so that every painting session starts on an unpainted run.
+            QTemporaryDir data;
+            if (!prepareDataFolder(data.path())) {
+                std::fprintf(stderr, "could not prepare the data folder with the 512 x 512 picture\n");
+                return 1;
+            }
+            const std::string dir = data.path().toStdString();
+            program.push_back(
+                peakMiB(CELLORA_EXECUTABLE, {"--data-dir", dir, "--route", "/library", "--quit-when-shown"}));
+            idle.push_back(peakMiB(self, {"--child", "idle", dir}));
+            painting.push_back(peakMiB(self, {"--child", "paint", dir}));
+            if (idle.back() < 0 || painting.back() < 0 || program.back() < 0)
+                return 1;
+            std::printf("%s, run %d: idle on the library %.1f MiB, painting %.1f MiB, cellora on the library %.1f MiB\n",
+                        scene, i + 1, idle.back(), painting.back(), program.back());
         }
-        const std::string dir = data.path().toStdString();
-        program.push_back(peakMiB(CELLORA_EXECUTABLE, {"--data-dir", dir, "--route", "/library", "--quit-when-shown"}));
-        idle.push_back(peakMiB(self, {"--child", "idle", dir}));
-        painting.push_back(peakMiB(self, {"--child", "paint", dir}));
-        if (idle.back() < 0 || painting.back() < 0 || program.back() < 0)
-            return 1;
-        std::printf("run %d: idle on the library %.1f MiB, painting %.1f MiB, cellora on the library %.1f MiB\n",
-                    i + 1, idle.back(), painting.back(), program.back());
+        const double floor = median(idle);
+        const double peak = median(painting);
+        std::printf("%s: peak resident memory painting 512 x 512, 36 colours: %.1f MiB against %.1f MiB idle "
+                    "on the library: %.1f MiB more (target <= 64), ratio %.2f; cellora idle on the library %.1f MiB "
+                    "(medians of %d runs)\n",
+                    scene, peak, floor, peak - floor, peak / floor, median(program), repeats);
     }
-    const double floor = median(idle);
-    const double peak = median(painting);
-    std::printf("peak resident memory painting 512 x 512, 36 colours: %.1f MiB against %.1f MiB idle on the "
-                "library: %.1f MiB more (target <= 64), ratio %.2f; cellora idle on the library %.1f MiB "
-                "(medians of %d runs)\n",
-                peak, floor, peak - floor, peak / floor, median(program), repeats);
     return 0;
 }

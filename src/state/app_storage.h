@@ -16,7 +16,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
