@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace cellora {
 
 SceneGraphChoice decideSceneGraph(const QString &quickBackend, const QString &rhiBackend, const QString &renderer)
@@ -84,6 +86,11 @@ void chooseSceneGraph()
     const SceneGraphChoice choice = decideSceneGraph(quick, rhi, renderer);
     if (choice.software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    else
+        // The GPU scene graphs draw the grid's changed frames into window-sized images: mapped
+        // on their own and returned at once when freed, they cannot pile up in the heap, which
+        // otherwise keeps hundreds of megabytes of them.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::fprintf(stderr, "cellora: %s\n", qPrintable(choice.reason));
 }
 
