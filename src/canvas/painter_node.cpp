@@ -117,6 +117,15 @@ QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const s
     }
     if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
         return updateTexturedPieces(window, item, oldNode, count, bounds, paint);
+    // Past this many, the renderer's bookkeeping of the pieces' regions costs more than
+    // repainting the item once (bursts and confetti, for a moment).
+    constexpr int kMaxPieceNodes = 96;
+    if (count > kMaxPieceNodes) {
+        return updatePainterNode(item, oldNode, [count, paint](QPainter &painter) {
+            for (int i = 0; i < count; ++i)
+                paint(painter, i);
+        });
+    }
     auto *root = dynamic_cast<PiecesNode *>(oldNode);
     if (!root) {
         delete oldNode;
