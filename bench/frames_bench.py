@@ -6,7 +6,7 @@ each device pixel ratio (QT_SCALE_FACTOR 1 and 2), the game opens a picture in a
 1920 x 1080 logical pixels on a virtual X server, and xdotool drives it: Find (which zooms in
 until the numbers show), a long brush drag that paints cells, the paint screen at rest with the
 sparkle running on them, a pan and a zoom. Each
-case is the game's CPU time (all threads, /proc/PID/stat) over a few seconds divided by the
+case is the game's CPU time (all threads, /proc/PID/task/*/schedstat) over a few seconds divided by the
 frames it drew in that time (a line per frame shown on its standard error, with
 CELLORA_FRAME_LOG=1). The floors are measured the
 same way: `rect`, a small spinning rectangle (for the screen at rest), and `texpan`, a
@@ -28,7 +28,6 @@ import tempfile
 import threading
 import time
 
-TICKS = os.sysconf("SC_CLK_TCK")
 SCREEN = "3840x2160x24"
 LOGICAL = (1920, 1080)
 FRAME_LINE = re.compile(rb"frame rendered", re.IGNORECASE)
@@ -57,9 +56,16 @@ class Session:
                 self.lines.append(line.decode(errors="replace").rstrip())
 
     def cpu(self):
-        with open(f"/proc/{self.process.pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICKS
+        """CPU seconds of all the threads, in nanoseconds' resolution (the scheduler's count):
+        /proc/PID/stat's clock ticks of 10 ms are too coarse for a frame of a fraction of one."""
+        total = 0
+        for task in os.listdir(f"/proc/{self.process.pid}/task"):
+            try:
+                with open(f"/proc/{self.process.pid}/task/{task}/schedstat") as stat:
+                    total += int(stat.read().split()[0])
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # a thread that just ended
+        return total / 1e9
 
     def peak_mib(self):
         with open(f"/proc/{self.process.pid}/status") as status:
