@@ -1,5 +1,5 @@
 // Painting-engine costs on the largest picture (512 x 512), against a 60 Hz frame and against
-// copying one cell mask in the same run.
+// reading one cell mask in the same run; each also in CPU ns per cell of the picture.
 #include "analytics/counters.h"
 #include "bench_support.h"
 #include "game/fingerprint.h"
@@ -62,13 +62,26 @@ std::unique_ptr<PaintController> freshController(GameplayCounters &counters)
     return controller;
 }
 
-void BM_FloorMemcpyMask(benchmark::State &state)
+// The floor: reading every byte of the cell mask once, 16 bytes a load. (A
+// memcpy is no floor here: glibc's `rep movsb` path for this size runs many times slower at
+// some address layouts.)
+void BM_FloorReadMask(benchmark::State &state)
 {
-    std::vector<std::uint8_t> from(kCells, 1);
-    std::vector<std::uint8_t> to(kCells);
+    std::vector<std::uint8_t> mask(kCells, 1);
+    benchmark::DoNotOptimize(mask.data());
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kCells);
-        benchmark::DoNotOptimize(to.data());
+        // 16 bytes a load, in two independent sums.
+        using Lanes = std::uint64_t __attribute__((vector_size(16)));
+        Lanes a = {}, b = {};
+        for (std::size_t i = 0; i + 32 <= mask.size(); i += 32) {
+            Lanes x, y;
+            std::memcpy(&x, mask.data() + i, sizeof x);
+            std::memcpy(&y, mask.data() + i + 16, sizeof y);
+            a += x;
+            b += y;
+        }
+        const Lanes sum = a + b;
+        benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
 }
@@ -186,7 +199,7 @@ void BM_PictureFingerprint(benchmark::State &state)
         benchmark::DoNotOptimize(pictureFingerprint(*picture));
 }
 
-BENCHMARK(BM_FloorMemcpyMask)->UseRealTime();
+BENCHMARK(BM_FloorReadMask)->UseRealTime();
 BENCHMARK(BM_RowStroke)->UseRealTime();
 BENCHMARK(BM_DiagonalDrag1000Moves)->UseRealTime();
 BENCHMARK(BM_BucketFillWholePicture)->UseRealTime();
@@ -204,22 +217,22 @@ int main(int argc, char **argv)
 
     // On a shared machine the wall time grows with the load, so the summary gives the CPU time
     // beside it.
-    const std::string floorName = "BM_FloorMemcpyMask/real_time";
+    const std::string floorName = "BM_FloorReadMask/real_time";
     const auto floor = reporter.last(floorName);
     if (!floor)
         return 0;
     const bench::RunTime &f = *floor;
-    std::printf("\nfloor: memcpy of the %zu-byte cell mask = %.1f us wall, %.1f us cpu\n", kCells,
-                f.real * 1e6, f.cpu * 1e6);
-    std::printf("%-36s %12s %12s %12s %12s %10s %10s\n", "", "wall us", "cpu us", "wall %frame", "cpu %frame",
-                "wall/floor", "cpu/floor");
+    std::printf("\nfloor: reading the %zu-byte cell mask = %.1f us wall, %.1f us cpu (%.3f ns a cell)\n", kCells,
+                f.real * 1e6, f.cpu * 1e6, f.cpu * 1e9 / kCells);
+    std::printf("%-36s %12s %12s %12s %12s %10s %10s %12s\n", "", "wall us", "cpu us", "wall %frame", "cpu %frame",
+                "wall/floor", "cpu/floor", "cpu ns/cell");
     for (const std::string &name : reporter.names()) {
         if (name == floorName)
             continue;
         const bench::RunTime t = *reporter.last(name);
-        std::printf("%-36s %12.1f %12.1f %12.3f %12.3f %10.2f %10.2f\n", name.c_str(), t.real * 1e6,
+        std::printf("%-36s %12.1f %12.1f %12.3f %12.3f %10.2f %10.2f %12.3f\n", name.c_str(), t.real * 1e6,
                     t.cpu * 1e6, 100.0 * t.real / kFrameSeconds, 100.0 * t.cpu / kFrameSeconds,
-                    t.real / f.real, t.cpu / f.cpu);
+                    t.real / f.real, t.cpu / f.cpu, t.cpu * 1e9 / kCells);
     }
     return 0;
 }

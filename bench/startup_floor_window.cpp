@@ -1,6 +1,9 @@
 // The floor of the start-up benchmark: the smallest Qt Quick window, started the way the game
-// is, which says "shown" on its standard output and quits once it has drawn its first frame.
-#include <QGuiApplication>
+// is (the same application class, scene graph choice and window size), which says "shown" on
+// its standard output and quits once it has drawn its first frame.
+#include "canvas/scene_graph_choice.h"
+
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -8,10 +11,11 @@
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    cellora::chooseSceneGraph();
     QQmlApplicationEngine engine;
     engine.loadData(R"(import QtQuick
-Window { width: 1080; height: 1920; visible: true; color: "#1a1423"
+Window { width: 430; height: 900; visible: true; color: "#1a1423"
     Text { anchors.centerIn: parent; text: "Cellora"; color: "white" } })");
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -23,5 +27,5 @@ Window { width: 1080; height: 1920; visible: true; color: "#1a1423"
             std::fflush(stdout);
             QCoreApplication::exit(0);
         }, Qt::QueuedConnection);
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }

@@ -1,9 +1,11 @@
 // Memory: the game's peak resident memory while a child paints the largest picture the format
-// allows (512 x 512 cells, 36 colours), against the same game idle on the library, measured in
-// the same run. Each session is a process of its own (this program started again as a child)
-// over the real QML, the real storage and the picture in the data folder's content cache, as a
-// refresh from the content server leaves it; its peak is the kernel's count at its end (wait4).
-// The real `cellora` idle on the library is measured too, to show the child stands for it.
+// allows (512 x 512 cells, 36 colours), against the same game idle on the library,
+// measured in the same run, on the OpenGL and on the software scene graph of a virtual X server
+// (the program starts its own with xvfb-run when there is no display). Each session is a
+// process of its own (this program started again as a child) over the real QML, the real
+// storage and the picture in the data folder's content cache, as a refresh from the content
+// server leaves it; its peak is the kernel's count at its end (wait4). The real `cellora` idle
+// on the library is measured too, to show the child stands for it.
 #include "game/paint_controller.h"
 
 #include "screens/paint_screen.h"
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -44,10 +47,10 @@ constexpr int kColours = 36;
 
 // Blocks of 16 x 16 cells whose colour steps along both axes: every colour has many regions,
 // and a row crosses all 36 colours.
-std::string bigPicture()
+std::string bigPicture(const QString &id, int side)
 {
-    std::string text = "PIX 1\nid " + kId.toStdString() + "\ntitle Memory\ncategory bench\ntags bench\nsize "
-        + std::to_string(kSide) + " " + std::to_string(kSide) + "\nframes 1\npar 3600\npalette";
+    std::string text = "PIX 1\nid " + id.toStdString() + "\ntitle Memory\ncategory bench\ntags bench\nsize "
+        + std::to_string(side) + " " + std::to_string(side) + "\nframes 1\npar 3600\npalette";
     for (int i = 0; i < kColours; ++i) {
         char entry[9];
         std::snprintf(entry, sizeof entry, " #%06X", (i * 0x3B5D1F + 0x102030) & 0xFFFFFF);
@@ -55,8 +58,8 @@ std::string bigPicture()
     }
     text += "\n\n";
     const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x)
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
             text += alphabet[static_cast<std::size_t>((x / 16 + 5 * (y / 16)) % kColours)];
         text += '\n';
     }
@@ -72,13 +75,15 @@ bool run(const QString &program, const QStringList &args)
 }
 
 // A data folder whose content cache holds a published batch with the big picture, as a refresh
-// from the content server leaves it: "content/catalogue.json" and the batch's files.
-bool prepareDataFolder(const QString &dataDir)
+// from the content server leaves it: "content/catalogue.json" and the batch's files. The picture
+// is "memory-512" (512 x 512) unless another side is given; then its id is "memory-SIDE".
+bool prepareDataFolder(const QString &dataDir, int side = kSide)
 {
+    const QString id = QStringLiteral("memory-%1").arg(side);
     QTemporaryDir work;
     QDir().mkpath(work.filePath("src"));
-    QFile source(work.filePath("src/" + kId + ".pix"));
-    const std::string text = bigPicture();
+    QFile source(work.filePath("src/" + id + ".pix"));
+    const std::string text = bigPicture(id, side);
     if (!source.open(QIODevice::WriteOnly) || source.write(text.data(), qint64(text.size())) != qint64(text.size()))
         return false;
     source.close();
@@ -86,10 +91,10 @@ bool prepareDataFolder(const QString &dataDir)
     if (!run(QStringLiteral(CELLORA_PIX_EXECUTABLE), {"publish", work.filePath("src"), kBatch, published}))
         return false;
     const QString content = dataDir + "/cellora/content";
-    QDir().mkpath(content + "/batches/" + kBatch + "/" + kId);
+    QDir().mkpath(content + "/batches/" + kBatch + "/" + id);
     for (const char *file : {"image.pix", "thumb.png", "thumb_colour.png"}) {
-        if (!QFile::copy(published + "/batches/" + kBatch + "/" + kId + "/" + QLatin1String(file),
-                         content + "/batches/" + kBatch + "/" + kId + "/" + QLatin1String(file)))
+        if (!QFile::copy(published + "/batches/" + kBatch + "/" + id + "/" + QLatin1String(file),
+                         content + "/batches/" + kBatch + "/" + id + "/" + QLatin1String(file)))
             return false;
     }
     QFile manifest(published + "/manifest.json");
@@ -196,36 +201,56 @@ int childSession(const QString &mode, const QString &dataDir)
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--child") {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return childSession(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    // --prepare DIR SIDE: only the data folder, for the frame benchmark (frames_bench.py).
+    if (argc == 4 && std::string(argv[1]) == "--prepare") {
+        QCoreApplication app(argc, argv);
+        return prepareDataFolder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3])) ? 0 : 1;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::vector<char *> again {const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
+                                   const_cast<char *>("-screen 0 1920x1080x24")};
+        for (int i = 0; i < argc; ++i)
+            again.push_back(argv[i]);
+        again.push_back(nullptr);
+        execvp("xvfb-run", again.data());
+        std::perror("xvfb-run");
+        return 1;
+    }
     QCoreApplication app(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    std::vector<double> idle, painting, program;
-    for (int i = 0; i < repeats; ++i) {
-        // A fresh folder each time, so that every painting session starts on an unpainted run.
-        QTemporaryDir data;
-        if (!prepareDataFolder(data.path())) {
-            std::fprintf(stderr, "could not prepare the data folder with the 512 x 512 picture\n");
-            return 1;
+    for (const char *scene : {"opengl", "software"}) {
+        // The children inherit the choice.
+        qunsetenv("QT_QUICK_BACKEND");
+        qunsetenv("QSG_RHI_BACKEND");
+        qputenv(std::string(scene) == "software" ? "QT_QUICK_BACKEND" : "QSG_RHI_BACKEND", scene);
+        std::vector<double> idle, painting, program;
+        for (int i = 0; i < repeats; ++i) {
+            // A fresh folder each time, so that every painting session starts on an unpainted run.
+            QTemporaryDir data;
+            if (!prepareDataFolder(data.path())) {
+                std::fprintf(stderr, "could not prepare the data folder with the 512 x 512 picture\n");
+                return 1;
+            }
+            const std::string dir = data.path().toStdString();
+            program.push_back(
+                peakMiB(CELLORA_EXECUTABLE, {"--data-dir", dir, "--route", "/library", "--quit-when-shown"}));
+            idle.push_back(peakMiB(self, {"--child", "idle", dir}));
+            painting.push_back(peakMiB(self, {"--child", "paint", dir}));
+            if (idle.back() < 0 || painting.back() < 0 || program.back() < 0)
+                return 1;
+            std::printf("%s, run %d: idle on the library %.1f MiB, painting %.1f MiB, cellora on the library %.1f MiB\n",
+                        scene, i + 1, idle.back(), painting.back(), program.back());
         }
-        const std::string dir = data.path().toStdString();
-        program.push_back(peakMiB(CELLORA_EXECUTABLE, {"--data-dir", dir, "--route", "/library", "--quit-when-shown"}));
-        idle.push_back(peakMiB(self, {"--child", "idle", dir}));
-        painting.push_back(peakMiB(self, {"--child", "paint", dir}));
-        if (idle.back() < 0 || painting.back() < 0 || program.back() < 0)
-            return 1;
-        std::printf("run %d: idle on the library %.1f MiB, painting %.1f MiB, cellora on the library %.1f MiB\n",
-                    i + 1, idle.back(), painting.back(), program.back());
+        const double floor = median(idle);
+        const double peak = median(painting);
+        std::printf("%s: peak resident memory painting 512 x 512, 36 colours: %.1f MiB against %.1f MiB idle "
+                    "on the library: %.1f MiB more (target <= 64), ratio %.2f; cellora idle on the library %.1f MiB "
+                    "(medians of %d runs)\n",
+                    scene, peak, floor, peak - floor, peak / floor, median(program), repeats);
     }
-    const double floor = median(idle);
-    const double peak = median(painting);
-    std::printf("peak resident memory painting 512 x 512, 36 colours: %.1f MiB against %.1f MiB idle on the "
-                "library: %.1f MiB more (target <= 64), ratio %.2f; cellora idle on the library %.1f MiB "
-                "(medians of %d runs)\n",
-                peak, floor, peak - floor, peak / floor, median(program), repeats);
     return 0;
 }

@@ -1,8 +1,9 @@
 // The palette strip's cost per frame with the most colours a picture may have (36), against
-// clearing the strip's image in the same run and against a 60 Hz frame.
+// drawing the same chips as plain rounded rectangles in the same run and against a 60 Hz frame.
 #include "game/paint_controller.h"
 
 #include "bench_support.h"
+#include "canvas/palette_bar.h"
 #include "canvas/palette_strip_item.h"
 
 #include <QGuiApplication>
@@ -49,11 +50,26 @@ QImage stripImage()
     return image;
 }
 
-void BM_FloorClearStrip(benchmark::State &state)
+constexpr double kScrollX = 16 + 15 * 60;
+
+// The floor: the strip's image cleared and the chips in view drawn as plain anti-aliased
+// rounded rectangles of a chip's size, one colour each.
+void BM_FloorPlainChips(benchmark::State &state)
 {
     QImage image = stripImage();
     for (auto _ : state) {
         image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        for (int c = 0; c < kColours; ++c) {
+            const double left = PaletteBar::kMargin + c * PaletteBar::kSlotWidth - kScrollX;
+            if (left + PaletteBar::kSlotWidth <= 0 || left >= kViewportWidth)
+                continue;
+            painter.setBrush(QColor(40 + c * 6, 200 - c * 4, 90 + c * 4));
+            painter.drawRoundedRect(QRectF(left + 7, 23, 46, 46), 23, 23);
+        }
+        painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -69,7 +85,7 @@ void paintStrip(benchmark::State &state, bool collapsing)
     strip.setTiming(ticks, clock);
     strip.setSize(QSizeF(kViewportWidth, 92));
     strip.setController(&controller);
-    strip.setScrollX(16 + 15 * 60);
+    strip.setScrollX(kScrollX);
     controller.select(18);
     if (collapsing) {
         for (int c = 14; c < 24; c += 2) {
@@ -100,7 +116,7 @@ void BM_PaintStripCollapsing(benchmark::State &state)
     paintStrip(state, true);
 }
 
-BENCHMARK(BM_FloorClearStrip)->UseRealTime();
+BENCHMARK(BM_FloorPlainChips)->UseRealTime();
 BENCHMARK(BM_PaintStrip)->UseRealTime();
 BENCHMARK(BM_PaintStripCollapsing)->UseRealTime();
 
@@ -115,12 +131,13 @@ int main(int argc, char **argv)
     if (const int status = bench::runBenchmarks(argc, argv, reporter); status != 0)
         return status;
 
-    const std::string floorName = "BM_FloorClearStrip/real_time";
+    const std::string floorName = "BM_FloorPlainChips/real_time";
     const auto floor = reporter.last(floorName);
     if (!floor)
         return 0;
     const bench::RunTime &f = *floor;
-    std::printf("\nfloor: clearing the %d x 92 strip image = %.2f us wall, %.2f us cpu\n", kViewportWidth,
+    std::printf("\nfloor: the chips in view of the %d x 92 strip as plain rounded rectangles = %.2f us wall, "
+                "%.2f us cpu\n", kViewportWidth,
                 f.real * 1e6, f.cpu * 1e6);
     std::printf("%-34s %10s %10s %12s %10s %10s\n", "", "wall us", "cpu us", "cpu %frame", "wall/floor",
                 "cpu/floor");

@@ -9,6 +9,7 @@
 #include "app/theme.h"
 #include "app/window_placement.h"
 #include "canvas/qt_timing.h"
+#include "canvas/scene_graph_choice.h"
 #include "platform/desktop_host.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // QApplication rather than QGuiApplication: printing uses the system print dialog.
     QApplication app(argc, argv);
+    cellora::chooseSceneGraph();
     QCoreApplication::setApplicationName(QStringLiteral("Cellora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillmere.cellora"));
     // Before anything asks for a font.

@@ -45,7 +45,12 @@ QSGNode *EffectsPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
         return nullptr;
     }
     m_scene->sync(*m_effects, m_sprites);
-    return updatePainterNode(this, oldNode, [scene = m_scene](QPainter &painter) { scene->paint(painter); });
+    // The layer covers the window, but its sprites are small: drawn piece by piece, a frame with
+    // a few sparkles repaints a few small squares.
+    const std::shared_ptr<const EffectsScene> scene = m_scene;
+    return updatePieceNodes(
+        this, oldNode, scene->pieceCount(), [scene](int piece) { return scene->pieceBounds(piece); },
+        [scene](QPainter &painter, int piece) { scene->paintPiece(painter, piece); });
 }
 
 } // namespace cellora

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace cellora {
 
@@ -151,15 +152,15 @@ void EffectsScene::sync(const EffectsController &effects, std::shared_ptr<const 
     }
 }
 
-void EffectsScene::paintBatch(QPainter &painter, const std::vector<SpriteDraw> &batch) const
+void EffectsScene::paintBatch(QPainter &painter, const SpriteDraw *first, std::size_t count) const
 {
     // Consecutive sprites of one colour go in one call; the list order is kept.
     std::size_t i = 0;
-    while (i < batch.size()) {
-        const int tint = tintFor(batch[i].sprite, batch[i].rgb);
+    while (i < count) {
+        const int tint = tintFor(first[i].sprite, first[i].rgb);
         m_fragments.clear();
-        for (; i < batch.size() && tintFor(batch[i].sprite, batch[i].rgb) == tint; ++i) {
-            const SpriteDraw &s = batch[i];
+        for (; i < count && tintFor(first[i].sprite, first[i].rgb) == tint; ++i) {
+            const SpriteDraw &s = first[i];
             m_fragments.push_back(QPainter::PixmapFragment::create(
                 QPointF(s.x, s.y), QRectF(0, 0, 64, 64), s.size / 64, s.size / 64, s.rotation, s.opacity));
         }
@@ -168,13 +169,13 @@ void EffectsScene::paintBatch(QPainter &painter, const std::vector<SpriteDraw> &
     }
 }
 
-void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vector<SpriteDraw> &batch,
+void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const SpriteDraw *first, std::size_t count,
                              const QTransform &toDevice) const
 {
     const double k = toDevice.m11();
     const raster::Rows rows(image);
     for (const QRect &area : clip) {
-        for (const SpriteDraw &s : batch) {
+        for (const SpriteDraw &s : std::span(first, count)) {
             const double size = s.size * k;
             const double cx = toDevice.dx() + s.x * k, cy = toDevice.dy() + s.y * k;
             const double angle = s.rotation * std::numbers::pi / 180;
@@ -232,48 +233,109 @@ void EffectsScene::drawBatch(QImage &image, const QRegion &clip, const std::vect
 
 void EffectsScene::paint(QPainter &painter) const
 {
-    if (m_cellSprites.empty() && m_screenSprites.empty() && m_labels.empty())
+    paintRange(painter, true, m_cellSprites.data(), m_cellSprites.size(), 0, 0);
+    paintRange(painter, false, m_screenSprites.data(), m_screenSprites.size(), 0, m_labels.size());
+}
+
+int EffectsScene::pieceCount() const
+{
+    return static_cast<int>(m_cellSprites.size() + m_screenSprites.size() + m_labels.size());
+}
+
+QRectF EffectsScene::pieceBounds(int piece) const
+{
+    auto index = static_cast<std::size_t>(piece);
+    const auto square = [](const SpriteDraw &s) {
+        const double angle = s.rotation * std::numbers::pi / 180;
+        // The rotated square's box, and a pixel around it for the sampling at its edge.
+        const double half = s.size / 2 * (std::abs(std::cos(angle)) + std::abs(std::sin(angle)));
+        return QRectF(s.x - half, s.y - half, 2 * half, 2 * half);
+    };
+    if (index < m_cellSprites.size()) {
+        if (!m_hasView)
+            return {};
+        return m_cellTransform.mapRect(square(m_cellSprites[index])).adjusted(-1, -1, 1, 1) & m_canvasClip;
+    }
+    index -= m_cellSprites.size();
+    if (index < m_screenSprites.size())
+        return square(m_screenSprites[index]).adjusted(-1, -1, 1, 1);
+    const Label &label = m_labels[index - m_screenSprites.size()];
+    const QSizeF size = labelText(label.text).size() * label.scale;
+    // Glyphs may reach a little past the laid-out box (heavy weight, overhangs).
+    return QRectF(label.position - QPointF(size.width() / 2, size.height() / 2), size)
+        .adjusted(-size.height() / 2, -size.height() / 2, size.height() / 2, size.height() / 2);
+}
+
+void EffectsScene::paintPiece(QPainter &painter, int piece) const
+{
+    auto index = static_cast<std::size_t>(piece);
+    if (index < m_cellSprites.size()) {
+        paintRange(painter, true, m_cellSprites.data() + index, 1, 0, 0);
+        return;
+    }
+    index -= m_cellSprites.size();
+    if (index < m_screenSprites.size()) {
+        paintRange(painter, false, m_screenSprites.data() + index, 1, 0, 0);
+        return;
+    }
+    index -= m_screenSprites.size();
+    paintRange(painter, false, nullptr, 0, index, index + 1);
+}
+
+const QStaticText &EffectsScene::labelText(const QString &text) const
+{
+    auto it = m_labelTexts.find(text);
+    if (it == m_labelTexts.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), m_labelFont);
+        it = m_labelTexts.insert(text, laidOut);
+    }
+    return *it;
+}
+
+void EffectsScene::paintRange(QPainter &painter, bool cell, const SpriteDraw *first, std::size_t count,
+                              std::size_t labelFrom, std::size_t labelTo) const
+{
+    if (cell && !m_hasView)
+        count = 0;
+    if (count == 0 && labelFrom >= labelTo)
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QTransform base = painter.transform();
-    QImage *image = raster::directTarget(painter);
-    // Clips come in whole pixels only with a translation by whole pixels.
-    if (image && base.dx() == std::floor(base.dx()) && base.dy() == std::floor(base.dy())) {
-        QRegion clip(image->rect());
-        if (painter.hasClipping())
-            clip &= painter.clipRegion().translated(static_cast<int>(base.dx()), static_cast<int>(base.dy()));
-        if (m_hasView && !m_cellSprites.empty())
-            drawBatch(*image, clip & base.mapRect(m_canvasClip).toAlignedRect(), m_cellSprites,
-                      m_cellTransform * base);
-        drawBatch(*image, clip, m_screenSprites, base);
-    } else {
-        if (m_hasView && !m_cellSprites.empty()) {
+    if (count > 0) {
+        QTransform toDevice;
+        QImage *image = raster::directTarget(painter, &toDevice);
+        // Clips come in whole pixels only with a translation by whole pixels.
+        if (image && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())) {
+            const QRegion clip = raster::deviceClip(painter, *image);
+            if (cell)
+                drawBatch(*image, clip & toDevice.mapRect(m_canvasClip).toAlignedRect(), first, count,
+                          m_cellTransform * toDevice);
+            else
+                drawBatch(*image, clip, first, count, toDevice);
+        } else if (cell) {
             painter.save();
             painter.setClipRect(m_canvasClip, Qt::IntersectClip);
             painter.setTransform(m_cellTransform, true);
-            paintBatch(painter, m_cellSprites);
+            paintBatch(painter, first, count);
             painter.restore();
+        } else {
+            paintBatch(painter, first, count);
         }
-        paintBatch(painter, m_screenSprites);
     }
 
     painter.setFont(m_labelFont);
-    for (const Label &label : m_labels) {
-        auto it = m_labelTexts.find(label.text);
-        if (it == m_labelTexts.end()) {
-            QStaticText text(label.text);
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), m_labelFont);
-            it = m_labelTexts.insert(label.text, text);
-        }
-        const QSizeF size = it->size();
+    for (std::size_t i = labelFrom; i < labelTo; ++i) {
+        const Label &label = m_labels[i];
+        const QStaticText &text = labelText(label.text);
+        const QSizeF size = text.size();
         painter.save();
         painter.translate(label.position);
         painter.scale(label.scale, label.scale);
         painter.setPen(label.colour);
-        painter.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), *it);
+        painter.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
         painter.restore();
     }
     painter.restore();

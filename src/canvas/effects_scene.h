@@ -33,6 +33,14 @@ public:
     void sync(const EffectsController &effects, std::shared_ptr<const Sprites> sprites);
     void paint(QPainter &painter) const;
 
+    // The same drawing in pieces, for a scene graph that repaints only what changed: the cell
+    // sprites, the screen sprites and the labels, in drawing order. Piece i covers at most
+    // pieceBounds(i) (window coordinates); painting pieces 0 .. count - 1 in turn draws what
+    // paint() draws.
+    int pieceCount() const;
+    QRectF pieceBounds(int piece) const;
+    void paintPiece(QPainter &painter, int piece) const;
+
     int spriteCount() const { return static_cast<int>(m_cellSprites.size() + m_screenSprites.size()); }
 
 private:
@@ -58,12 +66,16 @@ private:
 
     int tintFor(ParticleSprite sprite, std::uint32_t rgb) const;
     void add(std::vector<SpriteDraw> &batch, const Particle &p);
-    void paintBatch(QPainter &painter, const std::vector<SpriteDraw> &batch) const;
+    // Draws `count` sprites of a batch from `first`, and the labels in [labelFrom, labelTo).
+    void paintRange(QPainter &painter, bool cell, const SpriteDraw *first, std::size_t count, std::size_t labelFrom,
+                    std::size_t labelTo) const;
+    void paintBatch(QPainter &painter, const SpriteDraw *first, std::size_t count) const;
     // Each sprite rotated and scaled about its centre: every device pixel whose centre lies in
     // the sprite's square samples the shape bilinearly. `toDevice` is a translation and a
     // uniform scale; `clip` is in device pixels.
-    void drawBatch(QImage &image, const QRegion &clip, const std::vector<SpriteDraw> &batch,
+    void drawBatch(QImage &image, const QRegion &clip, const SpriteDraw *first, std::size_t count,
                    const QTransform &toDevice) const;
+    const QStaticText &labelText(const QString &text) const;
 
     std::shared_ptr<const Sprites> m_sprites;
     std::vector<SpriteDraw> m_cellSprites;

@@ -267,7 +267,7 @@ void GridScene::paint(QPainter &painter) const
     const QTransform base = painter.transform();
     QPointF offset = m_offset;
     if (raster::directTarget(painter))
-        offset = paintKept(painter, base);
+        offset = paintKept(painter);
     else
         paintWithPainter(painter, base);
     painter.translate(offset);
@@ -280,29 +280,34 @@ void GridScene::paint(QPainter &painter) const
 
 int GridScene::firstPixelOf(int cell, double origin) const
 {
-    return static_cast<int>(std::ceil(origin + cell * m_scale - 0.5));
+    return static_cast<int>(std::ceil(origin + cell * m_pixelScale - 0.5));
 }
 
 CellRect GridScene::cellsNear(const QRect &area, double ox, double oy) const
 {
     const auto cellAt = [this](double pixel, double origin, int limit, int extra) {
-        const double cell = std::floor((pixel + 0.5 - origin) / m_scale) + extra;
+        const double cell = std::floor((pixel + 0.5 - origin) / m_pixelScale) + extra;
         return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(limit)));
     };
     return {cellAt(area.left(), ox, m_width, -1), cellAt(area.top(), oy, m_height, -1),
             cellAt(area.right(), ox, m_width, 2), cellAt(area.bottom(), oy, m_height, 2)};
 }
 
-QPointF GridScene::paintKept(QPainter &painter, const QTransform &base) const
+QPointF GridScene::paintKept(QPainter &painter) const
 {
-    QImage *frame = raster::directTarget(painter);
-    const double ox = std::round(base.dx() + m_offset.x());
-    const double oy = std::round(base.dy() + m_offset.y());
-    const QPointF drawnOffset(ox - base.dx(), oy - base.dy());
-    const QRect device = QRectF(QPointF(base.dx(), base.dy()), m_canvas).toAlignedRect() & frame->rect();
+    QTransform toDevice;
+    QImage *frame = raster::directTarget(painter, &toDevice);
+    // Everything below is in the frame's device pixels.
+    const qreal ratio = frame->devicePixelRatio();
+    m_pixelScale = m_scale * ratio;
+    m_lineWidth = static_cast<int>(ratio);
+    const double ox = std::round(toDevice.dx() + m_offset.x() * ratio);
+    const double oy = std::round(toDevice.dy() + m_offset.y() * ratio);
+    const QPointF drawnOffset((ox - toDevice.dx()) / ratio, (oy - toDevice.dy()) / ratio);
+    const QRect device = toDevice.mapRect(QRectF(QPointF(0, 0), m_canvas)).toAlignedRect() & frame->rect();
     if (device.isEmpty())
         return drawnOffset;
-    const FrameKey key {device, m_scale, m_numberStrength, m_gridAlpha, m_generation};
+    const FrameKey key {device, m_pixelScale, m_numberStrength, m_gridAlpha, m_generation};
     const QPoint origin(static_cast<int>(ox), static_cast<int>(oy));
     const QPoint shift = origin - m_keptOrigin;
     const QPoint at = device.topLeft();
@@ -319,8 +324,9 @@ QPointF GridScene::paintKept(QPainter &painter, const QTransform &base) const
         // A cell's pixels and a pixel around them, where the lines on its edges lie.
         for (const int cell : m_dirty) {
             const int x = cell % m_width, y = cell / m_width;
-            const QRect area = QRect(QPoint(firstPixelOf(x, ox) - 1, firstPixelOf(y, oy) - 1),
-                                     QPoint(firstPixelOf(x + 1, ox), firstPixelOf(y + 1, oy)))
+            const QRect area = QRect(QPoint(firstPixelOf(x, ox) - m_lineWidth, firstPixelOf(y, oy) - m_lineWidth),
+                                     QPoint(firstPixelOf(x + 1, ox) + m_lineWidth - 1,
+                                            firstPixelOf(y + 1, oy) + m_lineWidth - 1))
                 & device;
             if (area.isEmpty())
                 continue;
@@ -332,9 +338,11 @@ QPointF GridScene::paintKept(QPainter &painter, const QTransform &base) const
     m_dirty.clear();
     m_dirtyOverflow = false;
 
+    // Shown pixel for pixel: at the frame's ratio, the kept image's pixels are the frame's.
+    m_kept.setDevicePixelRatio(ratio);
     painter.save();
     painter.setTransform(QTransform());
-    painter.drawImage(at, m_kept);
+    painter.drawImage(QPointF(at) / ratio, m_kept);
     painter.restore();
     return drawnOffset;
 }
@@ -404,7 +412,7 @@ void GridScene::drawCells(QImage &image, QPoint at, const QRect &area, double ox
 {
     m_columnCell.resize(static_cast<std::size_t>(area.width()));
     for (int i = 0; i < area.width(); ++i) {
-        const double cell = std::floor((area.left() + i + 0.5 - ox) / m_scale);
+        const double cell = std::floor((area.left() + i + 0.5 - ox) / m_pixelScale);
         m_columnCell[static_cast<std::size_t>(i)] = cell >= 0 && cell < m_width ? static_cast<int>(cell) : -1;
     }
     const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
@@ -412,7 +420,7 @@ void GridScene::drawCells(QImage &image, QPoint at, const QRect &area, double ox
     int previousRow = -2;
     const QRgb *previous = nullptr;
     for (int py = area.top(); py <= area.bottom(); ++py) {
-        const double cell = std::floor((py + 0.5 - oy) / m_scale);
+        const double cell = std::floor((py + 0.5 - oy) / m_pixelScale);
         const int row = cell >= 0 && cell < m_height ? static_cast<int>(cell) : -1;
         QRgb *line = rows(py) + area.left();
         if (row == previousRow) {
@@ -436,7 +444,7 @@ void GridScene::drawCells(QImage &image, QPoint at, const QRect &area, double ox
 bool GridScene::drawNumbers(QImage &image, QPoint at, const QRect &area, double ox, double oy,
                             const CellRect &cells) const
 {
-    const double s = m_scale;
+    const double s = m_pixelScale;
     const double step = 1.0 / (s * kGlyphScale); // atlas pixels per device pixel
     const auto stepFixed = static_cast<std::int32_t>(std::lround(step * 65536.0));
     constexpr int side = raster::kPaddedSide;
@@ -519,7 +527,7 @@ void GridScene::drawWrongTints(QImage &image, QPoint at, const QRect &area, doub
     }
 }
 
-// A grid line at device position X covers the pixels whose centres lie within half a pixel of
+// A grid line at device position X covers the pixels whose centres lie within half a screen pixel of
 // it; lines span the picture only.
 void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, double ox, double oy,
                               const CellRect &cells) const
@@ -532,11 +540,16 @@ void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, doubl
     const int left = std::max(area.left(), firstPixelOf(0, ox));
     const int right = std::min(area.right() + 1, firstPixelOf(m_width, ox));
     // Row by row, the columns of every line: the frame is walked in memory order.
+    // A line is one screen pixel wide: m_lineWidth device pixels, those whose centres lie within
+    // half a screen pixel of it.
+    const double half = m_lineWidth / 2.0;
     m_lineColumns.clear();
     for (int x = cells.left; x <= cells.right; ++x) {
-        const int column = firstPixelOf(x, ox - 0.5);
-        if (column >= area.left() && column <= area.right())
-            m_lineColumns.push_back(column);
+        for (int k = 0; k < m_lineWidth; ++k) {
+            const int column = firstPixelOf(x, ox - half) + k;
+            if (column >= area.left() && column <= area.right())
+                m_lineColumns.push_back(column);
+        }
     }
     for (int y = top; y < bottom && !m_lineColumns.empty(); ++y) {
         QRgb *line = rows(y);
@@ -544,12 +557,14 @@ void GridScene::drawGridLines(QImage &image, QPoint at, const QRect &area, doubl
             line[column] = darken(line[column]);
     }
     for (int y = cells.top; y <= cells.bottom; ++y) {
-        const int row = firstPixelOf(y, oy - 0.5);
-        if (row < area.top() || row > area.bottom())
-            continue;
-        QRgb *line = rows(row);
-        for (int x = left; x < right; ++x)
-            line[x] = darken(line[x]);
+        for (int k = 0; k < m_lineWidth; ++k) {
+            const int row = firstPixelOf(y, oy - half) + k;
+            if (row < area.top() || row > area.bottom())
+                continue;
+            QRgb *line = rows(row);
+            for (int x = left; x < right; ++x)
+                line[x] = darken(line[x]);
+        }
     }
 }
 

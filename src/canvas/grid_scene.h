@@ -88,10 +88,10 @@ private:
     void syncWrong(const PaintController &ctrl);
     void markDirty(int cell);
 
-    // Raster frames: the kept frame, brought up to date, then shown. The picture's corner is
-    // put on a whole device pixel, so that panning moves pixels rather than resampling them;
+    // Raster frames (at any whole device pixel ratio): the kept frame, brought up to date, then
+    // shown. The picture's corner is put on a whole device pixel, so that panning moves pixels rather than resampling them;
     // returns the offset in item coordinates that was drawn.
-    QPointF paintKept(QPainter &painter, const QTransform &base) const;
+    QPointF paintKept(QPainter &painter) const;
     // Moves the kept frame's pixels by (dx, dy) and redraws the strips that come into view.
     void scrollKept(int dx, int dy, double ox, double oy) const;
     // Every pass of the still grid into `area` (device pixels) of `image`, whose top-left pixel
@@ -159,6 +159,8 @@ private:
     mutable QImage m_kept;
     mutable FrameKey m_keptKey;
     mutable QPoint m_keptOrigin; // the picture's corner in the kept frame, device pixels
+    mutable double m_pixelScale = 1; // device pixels per cell in the frame being drawn
+    mutable int m_lineWidth = 1; // device pixels per screen pixel in that frame
     mutable std::vector<int> m_columnCell; // per device column of an area: its cell, or -1
     mutable std::vector<int> m_lineColumns; // the device columns of the vertical lines in an area
     mutable int m_atlasCalls = 0;

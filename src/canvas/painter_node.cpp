@@ -1,6 +1,7 @@
 #include "canvas/painter_node.h"
 
 #include <QQuickWindow>
+#include <QtMath>
 #include <QSGImageNode>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
@@ -29,8 +30,10 @@ public:
         if (!painter || !m_paint)
             return;
         painter->save();
+        // The renderer's clip is the part of the frame being repainted: drawing only there is
+        // what makes a small change cost little.
         if (const QRegion *clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
+            painter->setClipRegion(*clip, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
         m_paint(*painter);
@@ -47,7 +50,100 @@ private:
     PaintFunction m_paint;
 };
 
+// The parent of the pieces' nodes, told apart from a single painter node.
+class PiecesNode final : public QSGNode
+{
+};
+
+// Other scene graphs: each piece drawn into a small image of the pixels it covers, shown as a
+// texture of its own. A frame uploads the pieces, never the whole item.
+QSGNode *updateTexturedPieces(QQuickWindow *window, QQuickItem *item, QSGNode *oldNode, int count,
+                              const std::function<QRectF(int)> &bounds, const std::function<void(QPainter &, int)> &paint)
+{
+    auto *root = dynamic_cast<PiecesNode *>(oldNode);
+    if (!root) {
+        delete oldNode;
+        root = new PiecesNode;
+    }
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const QRectF itemRect(0, 0, item->width(), item->height());
+    QSGNode *child = root->firstChild();
+    for (int i = 0; i < count; ++i) {
+        // Whole device pixels, so that the piece's own pixel rules hold in its image.
+        const QRect pixels = (bounds(i) & itemRect).toAlignedRect();
+        if (pixels.isEmpty())
+            continue;
+        const QRect device(QPoint(qFloor(pixels.left() * ratio), qFloor(pixels.top() * ratio)),
+                           QPoint(qCeil((pixels.right() + 1) * ratio) - 1, qCeil((pixels.bottom() + 1) * ratio) - 1));
+        QImage image(device.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&image);
+            painter.translate(-QPointF(device.topLeft()) / ratio);
+            paint(painter, i);
+        }
+        auto *node = static_cast<QSGImageNode *>(child);
+        if (!node) {
+            node = window->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Nearest);
+            root->appendChildNode(node);
+        } else {
+            child = child->nextSibling();
+        }
+        node->setTexture(window->createTextureFromImage(image));
+        node->setRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio));
+    }
+    // Nodes no piece needed this frame.
+    while (child) {
+        QSGNode *next = child->nextSibling();
+        root->removeChildNode(child);
+        delete child;
+        child = next;
+    }
+    return root;
+}
+
 } // namespace
+
+QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const std::function<QRectF(int)> &bounds,
+                          const std::function<void(QPainter &, int)> &paint)
+{
+    QQuickWindow *window = item->window();
+    if (!window || count == 0) {
+        delete oldNode;
+        return nullptr;
+    }
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return updateTexturedPieces(window, item, oldNode, count, bounds, paint);
+    // Past this many, the renderer's bookkeeping of the pieces' regions costs more than
+    // repainting the item once (bursts and confetti, for a moment).
+    constexpr int kMaxPieceNodes = 96;
+    if (count > kMaxPieceNodes) {
+        return updatePainterNode(item, oldNode, [count, paint](QPainter &painter) {
+            for (int i = 0; i < count; ++i)
+                paint(painter, i);
+        });
+    }
+    auto *root = dynamic_cast<PiecesNode *>(oldNode);
+    if (!root) {
+        delete oldNode;
+        root = new PiecesNode;
+    }
+    // Node i draws piece i; a node that moves or goes repaints where it was and where it is.
+    while (root->childCount() > count) {
+        QSGNode *last = root->lastChild();
+        root->removeChildNode(last);
+        delete last;
+    }
+    while (root->childCount() < count)
+        root->appendChildNode(new SoftwarePainterNode(window));
+    QSGNode *child = root->firstChild();
+    for (int i = 0; i < count; ++i, child = child->nextSibling())
+        static_cast<SoftwarePainterNode *>(child)->set(bounds(i), [paint, i](QPainter &painter) { paint(painter, i); });
+    return root;
+}
 
 QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction paint)
 {
@@ -58,9 +154,11 @@ QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction pai
         return nullptr;
     }
     if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
-        auto *node = static_cast<SoftwarePainterNode *>(oldNode);
-        if (!node)
+        auto *node = dynamic_cast<SoftwarePainterNode *>(oldNode);
+        if (!node) {
+            delete oldNode;
             node = new SoftwarePainterNode(window);
+        }
         node->set(rect, std::move(paint));
         return node;
     }
@@ -74,8 +172,9 @@ QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction pai
         QPainter painter(&image);
         paint(painter);
     }
-    auto *node = static_cast<QSGImageNode *>(oldNode);
+    auto *node = dynamic_cast<QSGImageNode *>(oldNode);
     if (!node) {
+        delete oldNode;
         node = window->createImageNode();
         node->setOwnsTexture(true);
     }

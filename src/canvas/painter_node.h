@@ -16,4 +16,11 @@ using PaintFunction = std::function<void(QPainter &)>;
 // on the render thread after the sync, so it must only use data copied during the sync.
 QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction paint);
 
+// The same for drawing made of `count` separate pieces, piece i drawn by paint(painter, i) within
+// bounds(i) (item coordinates), in order. On the software scene graph each piece is a node of
+// its own, so a frame repaints only where pieces were and are, not the whole item; on the others
+// each piece is drawn into a small image of its own, so a frame uploads only the pieces.
+QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const std::function<QRectF(int)> &bounds,
+                          const std::function<void(QPainter &, int)> &paint);
+
 } // namespace cellora

@@ -1,6 +1,7 @@
 #include "canvas/raster_ops.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cellora::raster {
 
@@ -27,17 +28,31 @@ QRect coverageBox(const std::vector<std::uint8_t> &padded)
     return box & QRect(0, 0, 64, 64);
 }
 
-QImage *directTarget(QPainter &painter)
+QImage *directTarget(QPainter &painter, QTransform *toDevice)
 {
     QPaintDevice *device = painter.device();
     const QTransform base = painter.transform();
     if (!device || device->devType() != QInternal::Image || base.type() > QTransform::TxTranslate)
         return nullptr;
     auto *image = static_cast<QImage *>(device);
+    const qreal ratio = image->devicePixelRatio();
     if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
-        || image->devicePixelRatio() != 1.0 || painter.opacity() != 1.0)
+        || ratio < 1 || ratio != std::round(ratio) || painter.opacity() != 1.0)
         return nullptr;
+    if (toDevice)
+        *toDevice = base * QTransform::fromScale(ratio, ratio);
     return image;
+}
+
+QRegion deviceClip(QPainter &painter, const QImage &image)
+{
+    QRegion clip(image.rect());
+    if (painter.hasClipping()) {
+        const qreal ratio = image.devicePixelRatio();
+        const QTransform toDevice = painter.transform() * QTransform::fromScale(ratio, ratio);
+        clip &= toDevice.map(painter.clipRegion());
+    }
+    return clip;
 }
 
 } // namespace cellora::raster

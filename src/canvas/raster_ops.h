@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
+#include <QTransform>
 
 #include <cstdint>
 #include <vector>
@@ -69,8 +71,14 @@ std::vector<std::uint8_t> paddedCoverage(const QImage &atlas, QRect sprite);
 // covered texel and its neighbour still gives some), within the sprite's 64 x 64.
 QRect coverageBox(const std::vector<std::uint8_t> &padded);
 
-// The frame image when the painter draws into a raster image of a format these scenes write,
-// at a device pixel ratio of 1, fully opaque, with a translation at most; otherwise null.
-QImage *directTarget(QPainter &painter);
+// The frame image when the painter draws into a raster image of a format these scenes write, at
+// a whole device pixel ratio, fully opaque, with a translation at most; otherwise null.
+// `toDevice`, when given, gets the map from the painter's coordinates to the image's pixels
+// (the translation, then the ratio's scale).
+QImage *directTarget(QPainter &painter, QTransform *toDevice = nullptr);
+
+// The painter's clip in the image's pixels (the whole image when it has none). Exact when the
+// painter's transform is a translation by whole device pixels.
+QRegion deviceClip(QPainter &painter, const QImage &image);
 
 } // namespace cellora::raster

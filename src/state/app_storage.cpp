@@ -206,8 +206,21 @@ void AppStorage::update(const std::string &name, const nlohmann::ordered_json &o
     // memory never differs from what the next open reads back.
     std::string text = object.dump();
     Json copy = Json::parse(text);
-    m_sections[name] = std::move(copy);
-    m_encoded[name] = std::move(text);
+    updateEncoded(name, std::move(copy), std::move(text));
+}
+
+void AppStorage::updateEncoded(const std::string &name, nlohmann::ordered_json object, std::string text)
+{
+    if (!object.is_object())
+        throw ArgumentError("Storage sections must be JSON objects");
+    updateEncoded(name, [&object](Json &section) { section = std::move(object); }, std::move(text));
+}
+
+void AppStorage::updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
+                               std::string text)
+{
+    edit(m_sections[name]);
+    m_encoded[name] = std::make_shared<const std::string>(std::move(text));
     ++m_revision;
     flush().onFailed([] {});
 }
@@ -249,17 +262,17 @@ void AppStorage::runNextStep()
             continue;
         }
 
-        QByteArray bytes;
+        // The sections' texts are joined into the file on the storage's thread: on this one a
+        // write costs only the encoding of what changed.
+        std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> parts;
         try {
-            std::vector<std::pair<std::string, std::string_view>> parts;
             parts.reserve(m_sections.size());
             for (const auto &[name, section] : m_sections.items()) {
                 auto encoded = m_encoded.find(name);
                 if (encoded == m_encoded.end())
-                    encoded = m_encoded.emplace(name, section.dump()).first;
+                    encoded = m_encoded.emplace(name, std::make_shared<const std::string>(section.dump())).first;
                 parts.emplace_back(name, encoded->second);
             }
-            bytes = QByteArray::fromStdString(encodeStateFile(parts));
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             setLastError({StorageLastError::Kind::WriteFailure, messageOf(error), error});
@@ -270,13 +283,17 @@ void AppStorage::runNextStep()
 
         m_stepRunning = true;
         const bool setAside = m_setAsideBeforeWrite;
-        QFuture<void> written
-            = runOn<void>(&m_io, [backend = m_backend, bytes = std::move(bytes), setAside] {
-                  const QString key = QString::fromLatin1(stateKey);
-                  if (setAside)
-                      static_cast<FileStorageBackend &>(*backend).preserveCorruptPrimary(key);
-                  backend->write(key, bytes);
-              });
+        QFuture<void> written = runOn<void>(&m_io, [backend = m_backend, parts = std::move(parts), setAside] {
+            std::vector<std::pair<std::string, std::string_view>> texts;
+            texts.reserve(parts.size());
+            for (const auto &[name, text] : parts)
+                texts.emplace_back(name, *text);
+            const QByteArray bytes = QByteArray::fromStdString(encodeStateFile(texts));
+            const QString key = QString::fromLatin1(stateKey);
+            if (setAside)
+                static_cast<FileStorageBackend &>(*backend).preserveCorruptPrimary(key);
+            backend->write(key, bytes);
+        });
         whenFinished(written, this, [this, step, taken, setAside](QFuture<void> result) {
             try {
                 result.waitForFinished();

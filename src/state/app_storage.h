@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,14 @@ public:
     // ArgumentError otherwise, before anything changes) and queues a flush whose failure only
     // shows in lastError.
     void update(const std::string &name, const nlohmann::ordered_json &object);
+    // The same for a caller that keeps the section's encoding itself, so that a change costs
+    // what changed: `text` must be object.dump() and `object` what parsing `text` gives back
+    // (nothing the file cannot hold). Throws ArgumentError when `object` is not an object.
+    void updateEncoded(const std::string &name, nlohmann::ordered_json object, std::string text);
+    // The same with the new section made by `edit` from the one held (null when there is none),
+    // so that unchanged parts can be moved rather than copied. `edit` must not throw.
+    void updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
+                       std::string text);
 
     // Queues one write step; the future completes when it has run and fails when its write
     // failed. A step writes the sections as they are when it runs, and nothing when the file
@@ -121,8 +130,8 @@ private:
     std::shared_ptr<StorageBackend> m_backend;
     nlohmann::ordered_json m_sections;
     // Compact JSON of each section, kept from update() so that a write only re-encodes what
-    // changed.
-    std::map<std::string, std::string> m_encoded;
+    // changed; shared with the write under way, which joins them off this thread.
+    std::map<std::string, std::shared_ptr<const std::string>> m_encoded;
     StorageLastError m_lastError;
     qint64 m_revision = 0;
     qint64 m_savedRevision = 0;

@@ -21,9 +21,11 @@ ProgressEntry *find(ProgressState &state, const std::string &id)
 // as damaged at the next start, and one more save would put it into the backup too, losing
 // every painting. So a record is stored only if it reads back; otherwise the reading's
 // FormatError reaches the caller and nothing changes.
-void requireReadable(const PictureProgress &record)
+nlohmann::ordered_json requireReadable(const PictureProgress &record)
 {
-    pictureProgressFromJson(toJson(record));
+    nlohmann::ordered_json json = toJson(record);
+    pictureProgressFromJson(json);
+    return json;
 }
 
 } // namespace
@@ -41,6 +43,14 @@ ProgressState rollover(const ProgressState &state, const std::string &today)
 
 ProgressState applySave(const ProgressState &state, const std::string &id, const PictureProgress &progress)
 {
+    ProgressState next = state;
+    applySaveInPlace(next, id, progress);
+    return next;
+}
+
+void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress,
+                      nlohmann::ordered_json *encoded)
+{
     PictureProgress record = progress;
     if (const PictureProgress *previous = state.of(id)) {
         record.bestStars = previous->bestStars;
@@ -55,23 +65,14 @@ ProgressState applySave(const ProgressState &state, const std::string &id, const
         if (previous->finishedRunId)
             record.finishedRunId = previous->finishedRunId;
     }
-    requireReadable(record);
+    // Before anything changes: a record that fails leaves the state as it was.
+    nlohmann::ordered_json json = requireReadable(record);
+    if (encoded)
+        *encoded = std::move(json);
 
-    ProgressState next;
-    next.byId.reserve(state.byId.size() + 1);
-    for (const auto &entry : state.byId) {
-        if (entry.id != id)
-            next.byId.push_back(entry);
-    }
-    next.byId.push_back({id, std::move(record)});
-    next.lastPlayedId = id;
-    next.paintedToday = state.paintedToday;
-    next.countDate = state.countDate;
-    next.bonusStars = state.bonusStars;
-    next.streak = state.streak;
-    next.longestStreak = state.longestStreak;
-    next.dailyDoneOn = state.dailyDoneOn;
-    return next;
+    std::erase_if(state.byId, [&id](const ProgressEntry &entry) { return entry.id == id; });
+    state.byId.push_back({id, std::move(record)});
+    state.lastPlayedId = id;
 }
 
 std::optional<ProgressState> applyFinish(const ProgressState &state, const std::string &id,

@@ -16,6 +16,10 @@ ProgressState rollover(const ProgressState &state, const std::string &today);
 // Stores the run under `id`, keeping the picture's best and last results, and moves it last.
 // Throws FormatError (the reading's message) for a record the state file could not read back.
 ProgressState applySave(const ProgressState &state, const std::string &id, const PictureProgress &progress);
+// The same change made to `state` itself, without copying the other records; on a throw the
+// state is unchanged. `encoded`, when given, gets toJson of the record as stored.
+void applySaveInPlace(ProgressState &state, const std::string &id, const PictureProgress &progress,
+                      nlohmann::ordered_json *encoded = nullptr);
 
 // Records a complete run. nullopt: this run's finish is already recorded (nothing changes).
 // Throws ArgumentError "Only complete pictures can be recorded" for an incomplete record or

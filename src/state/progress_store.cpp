@@ -5,11 +5,28 @@
 #include "state/current_day.h"
 #include "state/progress_rules.h"
 
+#include <QScopeGuard>
+
+#include <cmath>
+#include <functional>
+
 namespace cellora {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr char kSection[] = "progress";
+
+// Whether toJson(progress) reads back from its text as it is: only non-finite numbers (which
+// the text writes as null) do not.
+bool isReadBackAsIs(const PictureProgress &progress)
+{
+    for (const std::optional<double> &value : {progress.viewScale, progress.viewOffsetX, progress.viewOffsetY})
+        if (value && !std::isfinite(*value))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -29,6 +46,7 @@ void ProgressStore::recompute()
         const ProgressState stored = section ? progressStateFromJson(*section) : ProgressState {};
         m_state = rollover(stored, m_day.key());
         m_error.clear();
+        m_texts.clear();
     } catch (const std::exception &error) {
         m_state = ProgressState {};
         m_error = QString::fromUtf8(error.what());
@@ -49,13 +67,95 @@ void ProgressStore::setState(ProgressState state)
     m_state = std::move(state);
     m_error.clear();
     Q_EMIT changed();
-    m_storage.update(kSection, toJson(m_state));
+    store();
+}
+
+void ProgressStore::store(const std::string &changedId, nlohmann::ordered_json changed)
+{
+    // The section as toJson(state).dump() writes it, and its JSON as parsing that gives back,
+    // byte for byte. Records not marked stale keep their text from the last store and their JSON
+    // in the storage's section, from which it is moved (never copied) into the new one.
+    const std::optional<std::reference_wrapper<const Json>> held = [this]() -> std::optional<std::reference_wrapper<const Json>> {
+        const Json &sections = m_storage.sections();
+        const auto section = sections.find(kSection);
+        if (section == sections.end() || !section->is_object())
+            return std::nullopt;
+        const auto byId = section->find("byId");
+        if (byId == section->end() || !byId->is_object())
+            return std::nullopt;
+        return std::cref(*byId);
+    }();
+    std::unordered_map<std::string, Json> fresh; // the records encoded now
+    std::string records;
+    for (const ProgressEntry &entry : m_state.byId) {
+        auto text = m_texts.find(entry.id);
+        if (text == m_texts.end() || m_stale.contains(entry.id) || !held || !held->get().contains(entry.id)) {
+            Json json = entry.id == changedId && changed.is_object() ? std::move(changed) : toJson(entry.progress);
+            std::string encoded = json.dump();
+            // A value the file cannot hold (a non-finite view) reads back otherwise: keep what
+            // the next open will read.
+            if (!isReadBackAsIs(entry.progress))
+                json = Json::parse(encoded);
+            fresh.insert_or_assign(entry.id, std::move(json));
+            text = m_texts.insert_or_assign(entry.id, std::move(encoded)).first;
+        }
+        if (!records.empty())
+            records += ',';
+        records += Json(entry.id).dump();
+        records += ':';
+        records += text->second;
+    }
+    m_stale.clear();
+    std::erase_if(m_texts, [this](const auto &kept) { return m_state.of(kept.first) == nullptr; });
+
+    // The other fields, from toJson on the state without its records (put back at once).
+    Json section;
+    {
+        std::vector<ProgressEntry> entries;
+        entries.swap(m_state.byId);
+        const auto restore = qScopeGuard([&] { entries.swap(m_state.byId); });
+        section = Json::parse(toJson(m_state).dump());
+    }
+    Json others = section;
+    others.erase("byId");
+    const std::string tail = others.dump(); // `{...}` of the other fields
+    // toJson puts "byId" first: the section's text is `{"byId":{...}` and then the other fields.
+    std::string text;
+    text.reserve(records.size() + tail.size() + 16);
+    text += R"({"byId":{)";
+    text += records;
+    text += '}';
+    if (tail.size() > 2) {
+        text += ',';
+        text.append(tail, 1, std::string::npos);
+    } else {
+        text += '}';
+    }
+    // From here on nothing throws but allocation: the held records move into the new section.
+    m_storage.updateEncoded(
+        kSection,
+        [&](Json &stored) {
+            Json byId = Json::object();
+            Json *old = stored.is_object() && stored.contains("byId") ? &stored["byId"] : nullptr;
+            for (const ProgressEntry &entry : m_state.byId) {
+                const auto encoded = fresh.find(entry.id);
+                byId[entry.id] = encoded != fresh.end() ? std::move(encoded->second) : std::move((*old)[entry.id]);
+            }
+            section["byId"] = std::move(byId);
+            stored = std::move(section);
+        },
+        std::move(text));
 }
 
 void ProgressStore::save(const std::string &id, const PictureProgress &progress)
 {
     refuseWhileUnreadable();
-    setState(applySave(m_state, id, progress));
+    Json encoded;
+    applySaveInPlace(m_state, id, progress, &encoded);
+    m_error.clear();
+    m_stale.insert(id);
+    Q_EMIT changed();
+    store(id, std::move(encoded));
 }
 
 void ProgressStore::recordFinish(const std::string &id, const PictureProgress &progress, bool isDaily,
@@ -63,16 +163,20 @@ void ProgressStore::recordFinish(const std::string &id, const PictureProgress &p
 {
     refuseWhileUnreadable();
     std::optional<ProgressState> next = applyFinish(m_state, id, progress, isDaily, stars, today);
-    if (next)
+    if (next) {
+        m_stale.insert(id);
         setState(std::move(*next));
+    }
 }
 
 void ProgressStore::resetForReplay(const std::string &id)
 {
     refuseWhileUnreadable();
     std::optional<ProgressState> next = applyResetForReplay(m_state, id);
-    if (next)
+    if (next) {
+        m_stale.insert(id);
         setState(std::move(*next));
+    }
 }
 
 QFuture<void> ProgressStore::flush()

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace cellora {
 
@@ -49,11 +51,19 @@ private:
     void recompute();
     void refuseWhileUnreadable() const;
     void setState(ProgressState state);
+    // Writes the held state into the storage, encoding again only the records marked stale;
+    // `changed`, when an object, is toJson of the record of `changedId`, already made.
+    void store(const std::string &changedId = {}, nlohmann::ordered_json changed = {});
 
     AppStorage &m_storage;
     CurrentDay &m_day;
     ProgressState m_state;
     QString m_error;
+    // Each record's compact text as toJson and dump give it, kept between saves (its JSON is in
+    // the storage's section): a save re-encodes only the record it changed, and the section's
+    // text is the kept texts joined.
+    std::unordered_map<std::string, std::string> m_texts;
+    std::unordered_set<std::string> m_stale; // ids whose kept encoding is out of date
 };
 
 } // namespace cellora

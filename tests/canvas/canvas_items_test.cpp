@@ -6,6 +6,7 @@
 #include "canvas/gesture_layer_item.h"
 #include "canvas/palette_strip_item.h"
 #include "canvas/qt_timing.h"
+#include "canvas/scene_graph_choice.h"
 #include "game/view_transform.h"
 #include "recording_burster.h"
 #include "recording_haptics.h"
@@ -123,6 +124,31 @@ protected:
     Scene scene;
     PaintGestureLayerItem *layer = nullptr;
 };
+
+TEST(SceneGraphChoiceTest, SoftwareOnlyOnACpuRasteriserAndNeverAgainstTheEnvironment)
+{
+    const struct
+    {
+        const char *quick, *rhi, *renderer;
+        bool software;
+    } cases[] = {
+        {"", "", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"", "", "softpipe", true},
+        {"", "", "Mesa DRI swrast", true},
+        {"", "", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", "", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"", "", "", false}, // no context could be made: Qt decides
+        {"software", "", "llvmpipe", false}, // the environment decides, whatever it asks for
+        {"", "opengl", "llvmpipe", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.quick) + "|" + c.rhi + "|" + c.renderer);
+        const SceneGraphChoice choice
+            = decideSceneGraph(QString::fromLatin1(c.quick), QString::fromLatin1(c.rhi), QString::fromLatin1(c.renderer));
+        EXPECT_EQ(choice.software, c.software);
+        EXPECT_FALSE(choice.reason.isEmpty());
+    }
+}
 
 TEST_F(GestureLayerItemTest, MouseTapPaintsItsCellAndTheChildGetsNothing)
 {

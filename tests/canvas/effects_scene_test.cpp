@@ -215,5 +215,49 @@ TEST_F(EffectsSceneTest, SpritesDrawnIntoTheFrameMatchTheReferenceAndThePainter)
     EXPECT_LT(byPainter.mean, 0.5);
 }
 
+// The layer drawn piece by piece (a node per piece on the software scene graph) must be the
+// layer drawn at once, and no piece may draw outside its bounds: a frame repaints only the
+// bounds, so a pixel drawn outside them would be left behind on the screen.
+TEST_F(EffectsSceneTest, PiecesDrawnInTurnAreTheWholeLayerAndStayInTheirBounds)
+{
+    Effects e;
+    // A score label in flight as well.
+    e.ctrl.select(2);
+    e.ctrl.strokeStart(3, 1);
+    e.effects.tick(0.6);
+    e.effects.tick(0.7);
+    ASSERT_FALSE(e.effects.flyIns().empty());
+
+    EffectsScene scene;
+    scene.sync(e.effects, sprites);
+    ASSERT_GT(scene.pieceCount(), 30);
+    QImage whole = background();
+    {
+        QPainter painter(&whole);
+        scene.paint(painter);
+    }
+    QImage inTurn = background();
+    {
+        QPainter painter(&inTurn);
+        for (int i = 0; i < scene.pieceCount(); ++i)
+            scene.paintPiece(painter, i);
+    }
+    EXPECT_EQ(compare(whole, inTurn).worst, 0);
+
+    for (int i = 0; i < scene.pieceCount(); ++i) {
+        QImage alone = background();
+        {
+            QPainter painter(&alone);
+            scene.paintPiece(painter, i);
+        }
+        const QRect bounds = scene.pieceBounds(i).toAlignedRect();
+        int outside = 0;
+        for (int y = 0; y < kFrame.height(); ++y)
+            for (int x = 0; x < kFrame.width(); ++x)
+                outside += !bounds.contains(x, y) && alone.pixel(x, y) != kBackground;
+        EXPECT_EQ(outside, 0) << "piece " << i << " of " << scene.pieceCount();
+    }
+}
+
 } // namespace
 } // namespace cellora

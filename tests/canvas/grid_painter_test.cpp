@@ -67,11 +67,12 @@ struct Frame
 {
     const PaintController *ctrl;
     const GridModel *model;
-    double s;
-    double ox, oy;
+    double s; // device pixels per cell
+    double ox, oy; // the picture's corner, device pixels
     bool numbers;
     CellRect visible;
     const QImage *atlas; // premultiplied
+    double zoom = s; // screen (logical) pixels per cell: the fades, and the widths of lines and strokes
 };
 
 // The pixels whose centres lie in the cell-space rectangle [x0, x1) x [y0, y1).
@@ -183,7 +184,7 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
                       model.greys()[g], 1);
     }
     // 4. Numbers.
-    const double t = f.numbers ? smoothstep(8.5, 15, f.s) : 0;
+    const double t = f.numbers ? smoothstep(8.5, 15, f.zoom) : 0;
     if (t > 0.02 && !f.visible.isEmpty()) {
         for (int row = f.visible.top; row < f.visible.bottom; ++row) {
             for (int column = f.visible.left; column < f.visible.right; ++column) {
@@ -215,10 +216,10 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
         }
     }
     // 7. Grid lines: each segment a band one screen pixel wide, flat ends.
-    const double lineAlpha = 0.22 * smoothstep(6, 13, f.s);
+    const double lineAlpha = 0.22 * smoothstep(6, 13, f.zoom);
     if (lineAlpha > 0.01) {
         const std::vector<float> &lines = model.gridLines();
-        const double half = 0.5 / f.s;
+        const double half = 0.5 / f.zoom;
         for (std::size_t k = 0; k + 3 < lines.size(); k += 4) {
             const double x1 = lines[k], y1 = lines[k + 1], x2 = lines[k + 2], y2 = lines[k + 3];
             if (x1 == x2)
@@ -251,7 +252,7 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
             fillCovered(
                 ref, f, [&](double u, double v) { return u >= x0 && u < x0 + 1 && v >= y0 && v < y0 + 1; },
                 colour, alphaByte(0.5 * fade));
-            const double hw = 1 / f.s; // half of the 2-pixel stroke
+            const double hw = 1 / f.zoom; // half of the 2-pixel stroke
             fillCovered(
                 ref, f,
                 [&](double u, double v) {
@@ -269,7 +270,7 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
             const int cell = *ctrl.finderCell();
             const double cx = cell % width + 0.5, cy = cell / width + 0.5;
             const double phase = std::fmod(1.4 * e, 1.0);
-            const double r = 0.55 + 0.9 * phase, hw = 1.25 / f.s;
+            const double r = 0.55 + 0.9 * phase, hw = 1.25 / f.zoom;
             fillCovered(
                 ref, f,
                 [&](double u, double v) {
@@ -277,7 +278,7 @@ Ref reference(const Frame &f, int canvasW, int canvasH)
                     return d >= r - hw && d < r + hw;
                 },
                 0xFFFFFFFFu, alphaByte(0.9 * (1 - phase)));
-            const double sw = 1 / f.s;
+            const double sw = 1 / f.zoom;
             fillCovered(
                 ref, f,
                 [&](double u, double v) {
@@ -332,17 +333,19 @@ struct Scene
         ctrl.strokeStart(x, y);
     }
 
-    // The painter puts the picture's corner on a whole pixel of the frame.
-    Frame frame(bool numbers, const QImage &atlas) const
+    // The painter puts the picture's corner on a whole pixel of the frame (of `ratio` device
+    // pixels per screen pixel).
+    Frame frame(bool numbers, const QImage &atlas, double ratio = 1) const
     {
         return {&ctrl,
                 &model,
-                view.scale(),
-                std::round(view.offset().x),
-                std::round(view.offset().y),
+                view.scale() * ratio,
+                std::round(view.offset().x * ratio),
+                std::round(view.offset().y * ratio),
                 numbers,
                 view.visibleCells(),
-                &atlas};
+                &atlas,
+                view.scale()};
     }
 
     QImage render()
@@ -470,6 +473,43 @@ TEST_P(GridPainterMatchesReference, PixelForPixel)
     const Mismatch m = compare(image, ref);
     SCOPED_TRACE(::testing::Message() << "scale " << scene.view.scale() << " offset " << scene.view.offset().x
                                       << "," << scene.view.offset().y << " worst " << m.worst);
+    EXPECT_EQ(m.exact, 0);
+    EXPECT_EQ(m.glyph, 0);
+    EXPECT_EQ(m.edge, 0);
+}
+
+// At a device pixel ratio of 2 (HiDPI screens) the same scene, synced by the item's frame, drawn
+// into a frame image of that ratio as the software scene graph's backing store is: lines and
+// strokes keep their width in screen pixels, everything else follows the pixel centres.
+TEST_P(GridPainterMatchesReference, PixelForPixelAtRatioTwo)
+{
+    const Case &c = GetParam();
+    Scene scene(testing::makePicture(c.rows, c.colours), c.canvas);
+    scene.painter->setSprites(sprites);
+    scene.painter->setNumbers(c.numbers);
+    const double target = c.scale * scene.view.fitScale();
+    scene.view.gestureStart();
+    const PointF centre {c.canvas.width() / 2.0 + 0.37, c.canvas.height() / 2.0 - 0.21};
+    scene.view.gestureUpdate(centre, centre, target / scene.view.scale());
+    scene.view.gestureEnd();
+    scene.tickers.runUntilIdle(1.0 / 60, 2000);
+    if (c.state)
+        c.state(scene);
+    scene.render();
+
+    QImage frame(c.canvas * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor::fromRgba(kWindowColour));
+    frame.setDevicePixelRatio(2);
+    {
+        QPainter painter(&frame);
+        scene.painter->scene().paint(painter);
+    }
+    const QImage atlas = sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const Ref ref = reference(scene.frame(c.numbers, atlas, 2), frame.width(), frame.height());
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    saveIfAsked(image, QStringLiteral("grid-%1-ratio2").arg(QString::fromLatin1(c.name)));
+    const Mismatch m = compare(image, ref);
+    SCOPED_TRACE(::testing::Message() << "scale " << scene.view.scale() << " worst " << m.worst);
     EXPECT_EQ(m.exact, 0);
     EXPECT_EQ(m.glyph, 0);
     EXPECT_EQ(m.edge, 0);

@@ -178,6 +178,39 @@ TEST_F(StoresTest, ProgressChangesReachTheFileAndRulesThatChangeNothingWriteNoth
     EXPECT_EQ(store.state().paintedToday, 1);
 }
 
+// A save re-encodes only the record it changes; the file must still hold, byte for byte, what
+// encoding the whole state gives.
+TEST_F(StoresTest, EverySaveWritesExactlyTheBytesOfTheWholeStateEncoded)
+{
+    QTemporaryDir dir;
+    auto storage = await(AppStorage::open(std::make_shared<FileStorageBackend>(dir.path())));
+    ProgressStore store(*storage, m_day);
+    const auto expectWholeState = [&](const char *step) {
+        SCOPED_TRACE(step);
+        await(store.flush());
+        Json sections = storage->sections();
+        const Json progress = Json::parse(toJson(store.state()).dump());
+        EXPECT_EQ(storage->section("progress"), progress);
+        sections["progress"] = progress;
+        EXPECT_EQ(test::readAll(dir.path() + "/state.json").toStdString(), encodeStateFile(sections));
+    };
+    store.save("cat", run(1));
+    expectWholeState("first record");
+    store.save("owl", run(1, "run-2"));
+    store.save("fox", run(0, "run-3"));
+    expectWholeState("three records");
+    store.save("cat", run(2)); // changed and moved last
+    expectWholeState("a record saved again");
+    store.recordFinish("owl", run(2, "run-2"), false, 3, m_day.key());
+    expectWholeState("a finish");
+    store.resetForReplay("fox");
+    expectWholeState("a replay");
+    m_time.now = at(2026, 3, 9, 10, 0, 0, 0);
+    m_day.refresh(); // read back from the storage, the kept encodings dropped
+    store.save("owl", run(1, "run-4"));
+    expectWholeState("a save on a new day");
+}
+
 TEST_F(StoresTest, NewDayRollsTheDailyCountersOverWithoutWriting)
 {
     ProgressStore store(m_storage, m_day);
