@@ -118,15 +118,32 @@ void PaintController::restore(const PictureProgress &progress)
     unsigned bad = 0;
     unsigned anyWrong = 0;
     std::int64_t paintedCount = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
-        const unsigned p = painted[i];
-        const unsigned w = wrong[i];
-        const unsigned hasWrong = w != kEmptyCell;
-        bad |= static_cast<unsigned>(p > 1) | ((target[i] == kEmptyCell) & ((p != 0) | hasWrong))
-            | (hasWrong & static_cast<unsigned>(w > lastColour)) | ((p != 0) & hasWrong);
-        anyWrong |= hasWrong;
-        paintedCount += p;
-    }
+    // In blocks of a fixed length with byte-wide results, which the compiler turns into vector
+    // code; the painted count is summed per block, where it cannot overflow a byte's sum.
+    constexpr std::size_t kBlock = 64;
+    const auto checkCells = [&](std::size_t from, std::size_t count) {
+        std::uint8_t blockBad = 0;
+        std::uint8_t blockWrong = 0;
+        unsigned blockPainted = 0;
+        for (std::size_t k = from; k < from + count; ++k) {
+            const std::uint8_t p = painted[k];
+            const std::uint8_t w = wrong[k];
+            const bool hasWrong = w != kEmptyCell;
+            const bool isPainted = p != 0;
+            blockBad
+                |= static_cast<std::uint8_t>((p > 1) | ((target[k] == kEmptyCell) & (isPainted | hasWrong))
+                                             | (hasWrong & (w > lastColour)) | (isPainted & hasWrong));
+            blockWrong |= static_cast<std::uint8_t>(hasWrong);
+            blockPainted += p;
+        }
+        bad |= blockBad;
+        anyWrong |= blockWrong;
+        paintedCount += blockPainted;
+    };
+    std::size_t i = 0;
+    for (; i + kBlock <= cells; i += kBlock)
+        checkCells(i, kBlock);
+    checkCells(i, cells - i);
     if (bad)
         throw FormatError("Saved painting has an invalid cell");
     if (paintedCount != progress.cellsDone)
