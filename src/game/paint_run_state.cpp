@@ -189,9 +189,12 @@ void PaintController::restore(const PictureProgress &progress)
                 std::memcpy(&targetEight, target + j, 8);
                 if (paintedEight == eachByte
                     && targetEight == eachByte * static_cast<std::uint64_t>(colour)) {
+                    // Unrolled, so that the compiler writes the eight with a few vector stores.
+                    const float px = static_cast<float>(x) + 0.5f;
+#pragma GCC unroll 8
                     for (int k = 0; k < 8; ++k) {
                         order[k] = j + k;
-                        pts[2 * k] = static_cast<float>(x + k) + 0.5f;
+                        pts[2 * k] = px + static_cast<float>(k);
                         pts[2 * k + 1] = py;
                     }
                     order += 8;
