@@ -1,10 +1,12 @@
-// The rules of one painting run: strokes, scoring, completion and stars, plus the run's clocks,
-// its restore from a saved record and its conversion back into one.
+// The rules of one painting run: strokes, scoring, completion and stars (paint_controller.cpp),
+// plus the run's clocks, its restore from a saved record and its conversion back into one
+// (paint_run_state.cpp). The bucket's walk is fillRegion (bucket_fill.h).
 #pragma once
 
 #include "analytics/counters.h"
 #include "common/clock.h"
 #include "common/default_init_allocator.h"
+#include "game/listener_list.h"
 #include "game/picture_progress.h"
 #include "pixfmt/picture.h"
 
@@ -121,8 +123,8 @@ private:
 class PaintController
 {
 public:
-    using Listener = std::function<void()>;
-    using ListenerToken = std::uint64_t;
+    using Listener = ListenerList::Listener;
+    using ListenerToken = ListenerList::Token;
     using EventListener = std::function<void(const PaintEvent &)>;
 
     static constexpr int kStartingBuckets = 3;
@@ -206,26 +208,18 @@ public:
 private:
     void restore(const PictureProgress &progress);
     void notify();
-    void emit(const PaintEvent &event);
+    void sendEvent(const PaintEvent &event);
     void paintCorrectly(int cell);
     void paintWrongly(int cell);
     void clearMistake(int cell);
     void erase(int cell);
     void bucketFill(int cell);
     void recordPainted(int cell, int colour);
-    void recordPainted(int cell, int colour, int x, int y);
-    int rowOf(int cell) const;
     void addFx(int cell, bool wrong);
     void checkCompletion(int colour);
     void finish();
     int firstUnfinishedFrom(int colour) const;
     bool cellIsPaintable(int cell) const { return (*m_target)[static_cast<std::size_t>(cell)] != kEmptyCell; }
-
-    struct ListenerEntry
-    {
-        ListenerToken token;
-        std::shared_ptr<Listener> listener; // null once removed during a notification
-    };
 
     GameplayCounters &m_counters;
     std::shared_ptr<const PixPicture> m_picture;
@@ -237,7 +231,6 @@ private:
     std::string m_runId;
     int m_width = 0;
     int m_height = 0;
-    double m_invWidth = 1.0;
     int m_cellCount = 0;
     std::vector<int> m_colourTotals;
     std::vector<std::uint8_t> m_painted;
@@ -267,10 +260,7 @@ private:
     std::int64_t m_operationMs = 0;
 
     EventListener m_eventListener;
-    std::vector<ListenerEntry> m_listeners;
-    ListenerToken m_nextToken = 1;
-    int m_notifyDepth = 0;
-    bool m_listenersRemoved = false;
+    ListenerList m_listeners;
 };
 
 } // namespace cellora

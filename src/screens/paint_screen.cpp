@@ -1,4 +1,3 @@
-// The paint controller first: its private member `emit` must be declared before Qt's keyword.
 #include "game/paint_controller.h"
 
 #include "screens/paint_screen.h"

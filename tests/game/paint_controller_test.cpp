@@ -1,6 +1,7 @@
 #include "game/paint_controller.h"
 
 #include "common/errors.h"
+#include "fill_reference.h"
 #include "test_pictures.h"
 
 #include <gmock/gmock.h>
@@ -344,42 +345,11 @@ TEST(PaintControllerTest, BucketFillsDepthFirstFromTheTappedCell)
     EXPECT_THAT(run.log, ElementsAre("filled 9 c0 +9", "colourDone", "pictureDone", "notify"));
 }
 
-// The fill order as a plain stack walk with a visited mask, one neighbour at a time.
+// The fill order of the controller's picture and painted cells as they are now.
 std::vector<int> referenceFill(const PaintController &c, int start)
 {
-    const int w = c.width();
-    const int h = c.height();
-    const std::vector<std::uint8_t> &target = c.picture().frames.front().cells;
-    const int colour = target[static_cast<std::size_t>(start)];
-    std::vector<bool> visited(target.size());
-    std::vector<int> stack {start};
-    visited[static_cast<std::size_t>(start)] = true;
-    std::vector<int> order;
-    while (!stack.empty()) {
-        const int j = stack.back();
-        stack.pop_back();
-        if (target[static_cast<std::size_t>(j)] != colour || c.painted()[static_cast<std::size_t>(j)])
-            continue;
-        order.push_back(j);
-        const int x = j % w;
-        const int y = j / w;
-        std::vector<int> neighbours;
-        if (x > 0)
-            neighbours.push_back(j - 1);
-        if (x < w - 1)
-            neighbours.push_back(j + 1);
-        if (y > 0)
-            neighbours.push_back(j - w);
-        if (y < h - 1)
-            neighbours.push_back(j + w);
-        for (int n : neighbours) {
-            if (!visited[static_cast<std::size_t>(n)]) {
-                visited[static_cast<std::size_t>(n)] = true;
-                stack.push_back(n);
-            }
-        }
-    }
-    return order;
+    return testing::referenceFill(c.picture().frames.front().cells, c.painted(), c.width(), c.height(),
+                                  start);
 }
 
 struct FillCase
