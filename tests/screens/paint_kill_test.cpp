@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <random>
+#include <vector>
 
 namespace cellora {
 namespace {
@@ -29,11 +30,14 @@ int killCount()
 
 struct Reported
 {
-    std::optional<std::int64_t> queued;
-    std::optional<std::int64_t> written;
+    std::vector<std::int64_t> queued; // the painted cells of every run the store took, in order
+    std::size_t written = 0; // how many of them a completed write covered
     bool ready = false;
 };
 
+// Each "queued" asks for one flush, and flushes complete in order: the n-th "written" covers the
+// n-th queued run. The painted cells are no clock: in this session the count sometimes falls by
+// one from one queued run to the next, so the highest count need not be the latest run.
 Reported parse(const QByteArray &output)
 {
     static const QRegularExpression line(QStringLiteral("^(queued|written) (\\d+)$"));
@@ -45,10 +49,10 @@ Reported parse(const QByteArray &output)
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
             continue;
-        const std::int64_t n = m.captured(2).toLongLong();
-        // Painted cells only grow in this session; the highest is the latest.
-        auto &slot = m.captured(1) == "queued" ? r.queued : r.written;
-        slot = std::max(slot.value_or(0), n);
+        if (m.captured(1) == "queued")
+            r.queued.push_back(m.captured(2).toLongLong());
+        else
+            ++r.written;
     }
     return r;
 }
@@ -95,17 +99,21 @@ TEST(PaintKillTest, TheStateFileHoldsTheLastSavedRunAfterAKill)
             state = progressStateFromJson(*section);
             record = state.of(id);
         }
-        if (!reported.written) {
-            // Nothing was written yet: whatever is there is at most the queued run.
+        // The file holds the run of the last completed write or one queued after it.
+        const std::size_t oldest = reported.written > 0 ? reported.written - 1 : 0;
+        const std::vector<std::int64_t> allowed(reported.queued.begin() + static_cast<std::ptrdiff_t>(std::min(oldest, reported.queued.size())),
+                                                reported.queued.end());
+        if (reported.written == 0) {
+            // Nothing was written yet: whatever is there is one of the queued runs.
             if (record) {
-                EXPECT_LE(record->cellsDone, reported.queued.value_or(0));
+                EXPECT_THAT(allowed, ::testing::Contains(record->cellsDone));
             }
             continue;
         }
         ++killedWithWrites;
         ASSERT_TRUE(record) << "a written run is never lost";
-        EXPECT_GE(record->cellsDone, *reported.written) << "older than the last completed write";
-        EXPECT_LE(record->cellsDone, *reported.queued) << "newer than anything the game saved";
+        EXPECT_THAT(allowed, ::testing::Contains(record->cellsDone))
+            << "neither the last completed write nor a run queued after it";
         if (::testing::Test::HasFatalFailure())
             return;
     }
