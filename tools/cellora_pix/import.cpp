@@ -5,6 +5,7 @@
 #include "image_import.h"
 #include "qt_support.h"
 
+#include "catalogue/content_rules.h"
 #include "pixfmt/exception.h"
 #include "pixfmt/parser.h"
 #include "render/picture_renderer.h"
@@ -17,7 +18,6 @@
 
 #include <charconv>
 #include <ostream>
-#include <regex>
 
 namespace cellora::pixtool {
 
@@ -96,12 +96,6 @@ Options parse(const std::vector<std::string> &args)
             throw BadArguments {"unknown option \"" + a + "\""};
     }
     return o;
-}
-
-bool isSafeId(const std::string &id)
-{
-    static const std::regex safe("^[a-zA-Z0-9][a-zA-Z0-9_-]{0,127}$");
-    return std::regex_match(id, safe);
 }
 
 // A header value must be one line of valid UTF-8 with something on it.
@@ -184,7 +178,7 @@ QImage previewOf(const PixPicture &picture)
 Made make(const QString &imagePath, const QString &pixPath, const PictureHeader &header, const Options &o,
           const QString &previewPath)
 {
-    if (!isSafeId(header.id))
+    if (!isSafeContentId(header.id))
         throw Refused {"the id \"" + header.id
                        + "\" is not a safe id (1 to 128 letters, digits, \"_\" and \"-\", starting with a letter "
                          "or digit)"};
