@@ -1,5 +1,7 @@
 #include "canvas/painter_node.h"
 
+#include "canvas/scene_graph_choice.h"
+
 #include <QQuickWindow>
 #include <QtMath>
 #include <QSGImageNode>
@@ -10,6 +12,12 @@
 namespace cellora {
 
 namespace {
+
+QSGTexture *textureOf(QQuickWindow *window, const QImage &image)
+{
+    countTextureBytes(static_cast<std::uint64_t>(image.sizeInBytes()));
+    return window->createTextureFromImage(image);
+}
 
 class SoftwarePainterNode final : public QSGRenderNode
 {
@@ -92,7 +100,7 @@ QSGNode *updateTexturedPieces(QQuickWindow *window, QQuickItem *item, QSGNode *o
         } else {
             child = child->nextSibling();
         }
-        node->setTexture(window->createTextureFromImage(image));
+        node->setTexture(textureOf(window, image));
         node->setRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio));
     }
     // Nodes no piece needed this frame.
@@ -178,7 +186,7 @@ QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction pai
         node = window->createImageNode();
         node->setOwnsTexture(true);
     }
-    node->setTexture(window->createTextureFromImage(image));
+    node->setTexture(textureOf(window, image));
     node->setRect(rect);
     return node;
 }
