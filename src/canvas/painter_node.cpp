@@ -24,11 +24,12 @@ class SoftwarePainterNode final : public QSGRenderNode
 public:
     explicit SoftwarePainterNode(QQuickWindow *window) : m_window(window) { }
 
-    void set(QRectF rect, PaintFunction paint)
+    void set(QRectF rect, PaintFunction paint, bool dirty = true)
     {
         m_rect = rect;
         m_paint = std::move(paint);
-        markDirty(QSGNode::DirtyMaterial);
+        if (dirty)
+            markDirty(QSGNode::DirtyMaterial);
     }
 
     void render(const RenderState *state) override
@@ -61,6 +62,13 @@ private:
 // The parent of the pieces' nodes, told apart from a single painter node.
 class PiecesNode final : public QSGNode
 {
+};
+
+// The parent of the tiles' nodes, with the item size they cover.
+class TilesNode final : public QSGNode
+{
+public:
+    QSizeF size;
 };
 
 // Other scene graphs: each piece drawn into a small image of the pixels it covers, shown as a
@@ -150,6 +158,36 @@ QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const s
     QSGNode *child = root->firstChild();
     for (int i = 0; i < count; ++i, child = child->nextSibling())
         static_cast<SoftwarePainterNode *>(child)->set(bounds(i), [paint, i](QPainter &painter) { paint(painter, i); });
+    return root;
+}
+
+QSGNode *updateTiledPainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction paint,
+                                const std::optional<QRectF> &changed)
+{
+    QQuickWindow *window = item->window();
+    const QRectF rect(0, 0, item->width(), item->height());
+    if (!window || rect.isEmpty() || window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return updatePainterNode(item, oldNode, std::move(paint));
+    // Few enough tiles that the renderer's bookkeeping of their regions stays small.
+    constexpr qreal kTile = 256;
+    auto *root = dynamic_cast<TilesNode *>(oldNode);
+    const bool fresh = !root || root->size != rect.size();
+    if (fresh) {
+        delete oldNode;
+        root = new TilesNode;
+        root->size = rect.size();
+        for (qreal y = 0; y < rect.height(); y += kTile)
+            for (qreal x = 0; x < rect.width(); x += kTile)
+                root->appendChildNode(new SoftwarePainterNode(window));
+    }
+    QSGNode *child = root->firstChild();
+    for (qreal y = 0; y < rect.height(); y += kTile) {
+        for (qreal x = 0; x < rect.width(); x += kTile, child = child->nextSibling()) {
+            const QRectF tile = QRectF(x, y, kTile, kTile) & rect;
+            static_cast<SoftwarePainterNode *>(child)->set(tile, paint,
+                                                           fresh || !changed || changed->intersects(tile));
+        }
+    }
     return root;
 }
 
