@@ -12,6 +12,9 @@ CELLORA_FRAME_LOG=1). The floors are measured the
 same way: `rect`, a small spinning rectangle (for the screen at rest), and `texpan`, a
 window-sized image moved a few pixels a frame (for drags, pans and zooms), both drawn by
 bench/frame_floor. Peak resident memory is the kernel's high-water mark at the session's end.
+"KiB to textures/frame" is what the canvas's own nodes handed to the scene graph as textures
+(the game's frame log line carries the running count), per frame of the case: nothing on the
+software scene graph, which draws straight into the frame.
 
     python3 bench/frames_bench.py BUILD_DIR [--seconds S] [--side 512] [--scene default,opengl,software]
         [--scale 1,2] [--shots DIR] [--game PROGRAM]
@@ -31,6 +34,7 @@ import time
 SCREEN = "3840x2160x24"
 LOGICAL = (1920, 1080)
 FRAME_LINE = re.compile(rb"frame rendered", re.IGNORECASE)
+TEXTURE_BYTES = re.compile(rb"texture bytes (\d+)")
 SCENES = {
     "default": {},
     "opengl": {"QSG_RHI_BACKEND": "opengl"},
@@ -43,6 +47,7 @@ class Session:
 
     def __init__(self, argv, env):
         self.frames = 0
+        self.texture_bytes = 0  # what the game's canvas nodes have handed to textures so far
         self.lines = []
         self.process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -52,6 +57,9 @@ class Session:
         for line in self.process.stderr:
             if FRAME_LINE.search(line):
                 self.frames += 1
+                uploaded = TEXTURE_BYTES.search(line)
+                if uploaded:
+                    self.texture_bytes = int(uploaded.group(1))
             elif len(self.lines) < 200:
                 self.lines.append(line.decode(errors="replace").rstrip())
 
@@ -88,13 +96,14 @@ class Session:
         """CPU ms per frame, frames per second and CPU % over `seconds` while `action` runs."""
         driver = subprocess.Popen(action) if action else None
         time.sleep(0.3)  # the driver's first moves
-        frames0, cpu0, t0 = self.frames, self.cpu(), time.time()
+        frames0, cpu0, t0, bytes0 = self.frames, self.cpu(), time.time(), self.texture_bytes
         time.sleep(seconds)
-        frames1, cpu1, t1 = self.frames, self.cpu(), time.time()
+        frames1, cpu1, t1, bytes1 = self.frames, self.cpu(), time.time(), self.texture_bytes
         if driver:
             driver.wait()
         frames = max(frames1 - frames0, 1)
-        return {"ms": 1000 * (cpu1 - cpu0) / frames, "fps": frames / (t1 - t0), "cpu": 100 * (cpu1 - cpu0) / (t1 - t0)}
+        return {"ms": 1000 * (cpu1 - cpu0) / frames, "fps": frames / (t1 - t0), "cpu": 100 * (cpu1 - cpu0) / (t1 - t0),
+                "upload": (bytes1 - bytes0) / frames}
 
     def stop(self):
         self.process.terminate()
@@ -215,7 +224,7 @@ def main():
     args = parser.parse_args()
     if not os.environ.get("CELLORA_FRAMES_UNDER_XVFB"):
         # A virtual X server of its own for every scene graph and ratio.
-        print("case                         | ms CPU/frame |  fps | CPU % | floor ms | ratio | peak MiB (floor)")
+        print("case                         | ms CPU/frame |  fps | CPU % | floor ms | ratio | KiB to textures/frame | peak MiB (floor)")
         sys.stdout.flush()
         env = dict(os.environ, CELLORA_FRAMES_UNDER_XVFB="1")
         status = 0
@@ -250,9 +259,9 @@ def main():
                         r = results[name]
                         base = rect if name == "rest" else texpan
                         print(f"{label + ' ' + name:28} | {r['ms']:12.2f} | {r['fps']:4.0f} | {r['cpu']:5.0f} | "
-                              f"{base['ms']:8.2f} | {r['ms'] / base['ms']:5.2f} |")
+                              f"{base['ms']:8.2f} | {r['ms'] / base['ms']:5.2f} | {r['upload'] / 1024:21.1f} |")
                     print(f"{label + ' peak':28} | {'':12} | {'':4} | {'':5} | {'':8} | "
-                          f"{results['peak'] / texpan['peak']:5.2f} | {results['peak']:.0f} ({texpan['peak']:.0f})")
+                          f"{results['peak'] / texpan['peak']:5.2f} | {'':21} | {results['peak']:.0f} ({texpan['peak']:.0f})")
                     sys.stdout.flush()
         finally:
             shutil.rmtree(data, ignore_errors=True)

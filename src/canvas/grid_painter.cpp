@@ -79,7 +79,8 @@ QSGNode *GridPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     // The interface thread waits during this call, so the run may be read (and the painter's
     // two writes made) here; what is drawn later comes from the scene alone.
     m_scene->sync(*m_ctrl, *m_view, *m_model, m_numbers, m_sprites, size());
-    return updatePainterNode(this, oldNode, [scene = m_scene](QPainter &painter) { scene->paint(painter); });
+    return updateTiledPainterNode(this, oldNode, [scene = m_scene](QPainter &painter) { scene->paint(painter); },
+                                  m_scene->changedArea());
 }
 
 } // namespace cellora

@@ -136,6 +136,14 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
                      std::shared_ptr<const Sprites> sprites, QSizeF canvasSize)
 {
     m_lastSyncTexels = 0;
+    // A frame that repaints none of the item leaves no count from an earlier one.
+    m_atlasCalls = 0;
+    m_redrawnPixels = 0;
+    const std::uint64_t generationBefore = m_generation;
+    const QSizeF canvasBefore = m_canvas;
+    const double scaleBefore = m_scale, strengthBefore = m_numberStrength, gridAlphaBefore = m_gridAlpha;
+    const QPointF offsetBefore = m_offset;
+    m_dirtyBefore = m_dirtyOverflow ? 0 : m_dirty.size();
     const auto &painted = ctrl.paintedCells();
     // Painted cells are never unpainted within a run: a shorter list is another run.
     if (m_ctrl != &ctrl || m_model != &model || m_cells.isNull() || painted.size() < m_paintedSeen) {
@@ -235,6 +243,39 @@ void GridScene::sync(PaintController &ctrl, const ViewTransform &view, const Gri
             m_finderSeconds = e;
         }
     }
+
+    const QRectF animated = animatedArea();
+    if (m_generation != generationBefore || m_canvas != canvasBefore || m_scale != scaleBefore
+        || m_offset != offsetBefore || m_numberStrength != strengthBefore || m_gridAlpha != gridAlphaBefore
+        || m_dirtyOverflow) {
+        m_changed.reset();
+    } else {
+        // A redrawn cell also redraws the lines on its edges and a pixel around them.
+        QRectF changed = m_animated | animated;
+        for (std::size_t i = m_dirtyBefore; i < m_dirty.size(); ++i)
+            changed |= cellArea(m_dirty[i], 0, 2);
+        m_changed = changed;
+    }
+    m_animated = animated;
+}
+
+QRectF GridScene::cellArea(int cell, double cells, double pixels) const
+{
+    const double grow = cells * m_scale + pixels;
+    return QRectF(m_offset.x() + (cell % m_width) * m_scale, m_offset.y() + (cell / m_width) * m_scale, m_scale, m_scale)
+        .adjusted(-grow, -grow, grow, grow);
+}
+
+QRectF GridScene::animatedArea() const
+{
+    // A pop grows to 0.78 of a cell from its centre, a shake moves 0.16 of a cell and the finder's
+    // ring reaches 1.45 cells out; with their pens and the half pixel of the picture's corner.
+    QRectF area;
+    for (const Fx &fx : m_fx)
+        area |= cellArea(fx.cell, 0.5, 4);
+    if (m_finderCell)
+        area |= cellArea(*m_finderCell, 1.5, 6);
+    return area;
 }
 
 int GridScene::tintFor(QRgb colour) const

@@ -46,9 +46,14 @@ public:
     void sync(PaintController &ctrl, const ViewTransform &view, const GridModel &model, bool numbersOn,
               std::shared_ptr<const Sprites> sprites, QSizeF canvasSize);
     void paint(QPainter &painter) const;
+    // What the last sync changed on screen, in item coordinates: the cells redrawn, where cell
+    // animations and the finder ring were and are; nullopt when the whole item changed (a new
+    // view, fade, size or run, or too many cells at once).
+    const std::optional<QRectF> &changedArea() const { return m_changed; }
 
     // For tests and benchmarks: the numbers on screen as of the last sync, and how many passes
-    // over the glyph atlas the last paint() made (none when it had no number to redraw).
+    // over the glyph atlas the last paint() made (none when it had no number to redraw, or when
+    // no paint() followed the last sync).
     int glyphCount() const { return m_glyphCount; }
     int atlasCalls() const { return m_atlasCalls; }
     // The bytes this scene keeps per picture (cell image, numbers, wrong marks) and for the
@@ -57,7 +62,9 @@ public:
     std::size_t bufferBytes() const;
     // Texels rewritten by the last sync (all cells on a new run).
     std::size_t lastSyncTexels() const { return m_lastSyncTexels; }
-    // Device pixels of the kept frame that the last paint() redrew (0: it only showed it).
+    // Device pixels of the kept frame that the last paint() redrew (0: it only showed it, or no
+    // paint() followed the last sync). On the software scene graph a frame paints tile by tile:
+    // the first tile painted brings the kept frame up to date.
     std::size_t lastRedrawnPixels() const { return m_redrawnPixels; }
 
 private:
@@ -87,6 +94,10 @@ private:
     void rebuildCells(const PaintController &ctrl, const GridModel &model);
     void syncWrong(const PaintController &ctrl);
     void markDirty(int cell);
+    // Item coordinates of `cell`, grown by `cells` cells and `pixels` pixels on every side.
+    QRectF cellArea(int cell, double cells, double pixels) const;
+    // Where the cell animations and the finder ring draw, as of this sync.
+    QRectF animatedArea() const;
 
     // Raster frames (at any whole device pixel ratio): the kept frame, brought up to date, then
     // shown. The picture's corner is put on a whole device pixel, so that panning moves pixels rather than resampling them;
@@ -152,6 +163,10 @@ private:
     std::vector<Fx> m_fx;
     std::optional<int> m_finderCell;
     double m_finderSeconds = 0;
+
+    std::optional<QRectF> m_changed;
+    QRectF m_animated; // animatedArea() of the last sync
+    std::size_t m_dirtyBefore = 0; // m_dirty's length before this sync's cells
 
     // Cells changed since the last paint; written by sync, taken by paint (never at once).
     mutable std::vector<int> m_dirty;

@@ -1,5 +1,7 @@
 #include "canvas/painter_node.h"
 
+#include "canvas/scene_graph_choice.h"
+
 #include <QQuickWindow>
 #include <QtMath>
 #include <QSGImageNode>
@@ -11,16 +13,23 @@ namespace cellora {
 
 namespace {
 
+QSGTexture *textureOf(QQuickWindow *window, const QImage &image)
+{
+    countTextureBytes(static_cast<std::uint64_t>(image.sizeInBytes()));
+    return window->createTextureFromImage(image);
+}
+
 class SoftwarePainterNode final : public QSGRenderNode
 {
 public:
     explicit SoftwarePainterNode(QQuickWindow *window) : m_window(window) { }
 
-    void set(QRectF rect, PaintFunction paint)
+    void set(QRectF rect, PaintFunction paint, bool dirty = true)
     {
         m_rect = rect;
         m_paint = std::move(paint);
-        markDirty(QSGNode::DirtyMaterial);
+        if (dirty)
+            markDirty(QSGNode::DirtyMaterial);
     }
 
     void render(const RenderState *state) override
@@ -53,6 +62,13 @@ private:
 // The parent of the pieces' nodes, told apart from a single painter node.
 class PiecesNode final : public QSGNode
 {
+};
+
+// The parent of the tiles' nodes, with the item size they cover.
+class TilesNode final : public QSGNode
+{
+public:
+    QSizeF size;
 };
 
 // Other scene graphs: each piece drawn into a small image of the pixels it covers, shown as a
@@ -92,7 +108,7 @@ QSGNode *updateTexturedPieces(QQuickWindow *window, QQuickItem *item, QSGNode *o
         } else {
             child = child->nextSibling();
         }
-        node->setTexture(window->createTextureFromImage(image));
+        node->setTexture(textureOf(window, image));
         node->setRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio));
     }
     // Nodes no piece needed this frame.
@@ -145,6 +161,36 @@ QSGNode *updatePieceNodes(QQuickItem *item, QSGNode *oldNode, int count, const s
     return root;
 }
 
+QSGNode *updateTiledPainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction paint,
+                                const std::optional<QRectF> &changed)
+{
+    QQuickWindow *window = item->window();
+    const QRectF rect(0, 0, item->width(), item->height());
+    if (!window || rect.isEmpty() || window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return updatePainterNode(item, oldNode, std::move(paint));
+    // Few enough tiles that the renderer's bookkeeping of their regions stays small.
+    constexpr qreal kTile = 256;
+    auto *root = dynamic_cast<TilesNode *>(oldNode);
+    const bool fresh = !root || root->size != rect.size();
+    if (fresh) {
+        delete oldNode;
+        root = new TilesNode;
+        root->size = rect.size();
+        for (qreal y = 0; y < rect.height(); y += kTile)
+            for (qreal x = 0; x < rect.width(); x += kTile)
+                root->appendChildNode(new SoftwarePainterNode(window));
+    }
+    QSGNode *child = root->firstChild();
+    for (qreal y = 0; y < rect.height(); y += kTile) {
+        for (qreal x = 0; x < rect.width(); x += kTile, child = child->nextSibling()) {
+            const QRectF tile = QRectF(x, y, kTile, kTile) & rect;
+            static_cast<SoftwarePainterNode *>(child)->set(tile, paint,
+                                                           fresh || !changed || changed->intersects(tile));
+        }
+    }
+    return root;
+}
+
 QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction paint)
 {
     QQuickWindow *window = item->window();
@@ -178,7 +224,7 @@ QSGNode *updatePainterNode(QQuickItem *item, QSGNode *oldNode, PaintFunction pai
         node = window->createImageNode();
         node->setOwnsTexture(true);
     }
-    node->setTexture(window->createTextureFromImage(image));
+    node->setTexture(textureOf(window, image));
     node->setRect(rect);
     return node;
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <cstdio>
 
 namespace cellora {
@@ -54,8 +55,11 @@ QString openGlRendererName()
 
 namespace {
 
+std::atomic<std::uint64_t> texturesHandedOver {0};
+
 // CELLORA_FRAME_LOG=1: one line on the standard error per frame a window shows, for the frame
-// benchmark (which divides the CPU time by them). Windows are picked up as they appear.
+// benchmark (which divides the CPU time by them), with the bytes the canvas's nodes have handed
+// to textures so far. Windows are picked up as they appear.
 void logFramesIfAsked()
 {
     if (qEnvironmentVariableIntValue("CELLORA_FRAME_LOG") != 1)
@@ -67,7 +71,11 @@ void logFramesIfAsked()
             if (!quick || quick->property("celloraFrameLog").toBool())
                 continue;
             quick->setProperty("celloraFrameLog", true);
-            QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [] { std::fputs("frame rendered\n", stderr); },
+            QObject::connect(quick, &QQuickWindow::frameSwapped, quick,
+                             [] {
+                                 std::fprintf(stderr, "frame rendered, texture bytes %llu\n",
+                                              static_cast<unsigned long long>(textureBytesHandedOver()));
+                             },
                              Qt::DirectConnection);
         }
     });
@@ -92,6 +100,16 @@ void chooseSceneGraph()
         // otherwise keeps hundreds of megabytes of them.
         returnLargeBuffersToTheSystem();
     std::fprintf(stderr, "cellora: %s\n", qPrintable(choice.reason));
+}
+
+void countTextureBytes(std::uint64_t bytes)
+{
+    texturesHandedOver.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t textureBytesHandedOver()
+{
+    return texturesHandedOver.load(std::memory_order_relaxed);
 }
 
 } // namespace cellora

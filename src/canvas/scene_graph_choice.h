@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace cellora {
 
 struct SceneGraphChoice
@@ -24,5 +26,10 @@ QString openGlRendererName();
 // application object exists and before the first window. With CELLORA_FRAME_LOG=1 every frame
 // a window shows also prints a line on the standard error (for the frame benchmark).
 void chooseSceneGraph();
+
+// The bytes of the images the canvas's nodes hand to the scene graph as textures, counted from
+// any thread; the frame log prints the total so far with each frame.
+void countTextureBytes(std::uint64_t bytes);
+std::uint64_t textureBytesHandedOver();
 
 } // namespace cellora

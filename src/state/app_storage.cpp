@@ -219,8 +219,14 @@ void AppStorage::updateEncoded(const std::string &name, nlohmann::ordered_json o
 void AppStorage::updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
                                std::string text)
 {
+    updateEncoded(name, edit, EncodedPieces {std::make_shared<const std::string>(std::move(text))});
+}
+
+void AppStorage::updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
+                               EncodedPieces pieces)
+{
     edit(m_sections[name]);
-    m_encoded[name] = std::make_shared<const std::string>(std::move(text));
+    m_encoded[name] = std::move(pieces);
     ++m_revision;
     flush().onFailed([] {});
 }
@@ -264,13 +270,14 @@ void AppStorage::runNextStep()
 
         // The sections' texts are joined into the file on the storage's thread: on this one a
         // write costs only the encoding of what changed.
-        std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> parts;
+        std::vector<std::pair<std::string, EncodedPieces>> parts;
         try {
             parts.reserve(m_sections.size());
             for (const auto &[name, section] : m_sections.items()) {
                 auto encoded = m_encoded.find(name);
                 if (encoded == m_encoded.end())
-                    encoded = m_encoded.emplace(name, std::make_shared<const std::string>(section.dump())).first;
+                    encoded = m_encoded.emplace(name, EncodedPieces {std::make_shared<const std::string>(section.dump())})
+                                  .first;
                 parts.emplace_back(name, encoded->second);
             }
         } catch (...) {
@@ -284,11 +291,16 @@ void AppStorage::runNextStep()
         m_stepRunning = true;
         const bool setAside = m_setAsideBeforeWrite;
         QFuture<void> written = runOn<void>(&m_io, [backend = m_backend, parts = std::move(parts), setAside] {
-            std::vector<std::pair<std::string, std::string_view>> texts;
+            std::vector<std::pair<std::string, std::vector<std::string_view>>> texts;
             texts.reserve(parts.size());
-            for (const auto &[name, text] : parts)
-                texts.emplace_back(name, *text);
-            const QByteArray bytes = QByteArray::fromStdString(encodeStateFile(texts));
+            for (const auto &[name, pieces] : parts) {
+                std::vector<std::string_view> views;
+                views.reserve(pieces.size());
+                for (const auto &piece : pieces)
+                    views.emplace_back(*piece);
+                texts.emplace_back(name, std::move(views));
+            }
+            const QByteArray bytes = QByteArray::fromStdString(encodeStateFileFromPieces(texts));
             const QString key = QString::fromLatin1(stateKey);
             if (setAside)
                 static_cast<FileStorageBackend &>(*backend).preserveCorruptPrimary(key);

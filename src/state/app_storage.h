@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cellora {
 
@@ -102,6 +103,11 @@ public:
     // so that unchanged parts can be moved rather than copied. `edit` must not throw.
     void updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
                        std::string text);
+    // The section's text as pieces, their join being what `text` is above: the storage joins
+    // them on its own thread, and pieces that did not change are shared, never copied.
+    using EncodedPieces = std::vector<std::shared_ptr<const std::string>>;
+    void updateEncoded(const std::string &name, const std::function<void(nlohmann::ordered_json &)> &edit,
+                       EncodedPieces pieces);
 
     // Queues one write step; the future completes when it has run and fails when its write
     // failed. A step writes the sections as they are when it runs, and nothing when the file
@@ -131,7 +137,7 @@ private:
     nlohmann::ordered_json m_sections;
     // Compact JSON of each section, kept from update() so that a write only re-encodes what
     // changed; shared with the write under way, which joins them off this thread.
-    std::map<std::string, std::shared_ptr<const std::string>> m_encoded;
+    std::map<std::string, EncodedPieces> m_encoded;
     StorageLastError m_lastError;
     qint64 m_revision = 0;
     qint64 m_savedRevision = 0;

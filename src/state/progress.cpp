@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace cellora {
@@ -180,6 +181,92 @@ PictureProgress pictureProgressFromJson(const nlohmann::ordered_json &object)
     p.lastTimeMs = readRecordCount(object, "lastTimeMs");
     p.lastScore = readRecordCount(object, "lastScore");
     return p;
+}
+
+namespace {
+
+// Whether every byte of `painted` is 0 or 1 and `count` of them are 1; and whether every byte of
+// `wrong` is at most 35 or 255, as the reading requires. Eight bytes at a time: this runs on
+// every save, over masks of up to a million cells.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t word(const std::uint8_t *bytes)
+{
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+bool paintedFits(const std::vector<std::uint8_t> &painted, std::int64_t count)
+{
+    const std::size_t words = painted.size() / 8;
+    std::uint64_t otherBits = 0;
+    std::size_t ones = 0;
+    for (std::size_t i = 0; i < words;) {
+        // Up to 255 words summed lane by lane cannot carry out of a lane of 0/1 bytes.
+        const std::size_t end = std::min(words, i + 255);
+        std::uint64_t lanes = 0;
+        for (; i < end; ++i) {
+            const std::uint64_t w = word(painted.data() + 8 * i);
+            otherBits |= w;
+            lanes += w & kOnes;
+        }
+        constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
+        const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
+        ones += (pairs * 0x0001000100010001) >> 48;
+    }
+    for (std::size_t i = 8 * words; i < painted.size(); ++i) {
+        otherBits |= painted[i];
+        ones += painted[i] & 1;
+    }
+    return (otherBits & ~kOnes) == 0 && ones == static_cast<std::size_t>(count);
+}
+
+bool wrongFits(const std::vector<std::uint8_t> &wrong)
+{
+    // Per byte, x + 1 (255 wraps to 0) must be at most 36.
+    std::uint64_t bad = 0;
+    const std::size_t words = wrong.size() / 8;
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint64_t x = word(wrong.data() + 8 * i);
+        const std::uint64_t next = ((x & ~kHighBits) + kOnes) ^ (x & kHighBits);
+        bad |= (((next & ~kHighBits) + 0x5B * kOnes) | next) & kHighBits;
+    }
+    for (std::size_t i = 8 * words; i < wrong.size(); ++i)
+        bad |= wrong[i] > 35 && wrong[i] != 255;
+    return bad == 0;
+}
+
+// Whether pictureProgressFromJson(toJson(progress)) reads the record back: each of its checks
+// made on the record itself. A mask of at most kMaxMaskBytes encodes within the text limit and
+// decodes to itself.
+bool readsBack(const PictureProgress &p)
+{
+    const auto count = [](std::int64_t v, std::int64_t max = kMaxRecordCount) { return v >= 0 && v <= max; };
+    const auto view = [](const std::optional<double> &v, bool mustBePositive) {
+        return !v || (std::isfinite(*v) && (!mustBePositive || *v > 0));
+    };
+    if (p.painted.size() > kMaxMaskBytes || p.painted.size() != p.wrong.size()
+        || !count(p.cellCount, static_cast<std::int64_t>(kMaxMaskBytes)) || !count(p.cellsDone, p.cellCount)
+        || p.painted.size() < static_cast<std::size_t>(p.cellCount))
+        return false;
+    if (!paintedFits(p.painted, p.cellsDone) || !wrongFits(p.wrong))
+        return false;
+    return (!p.bestTimeMs || *p.bestTimeMs >= 0) && count(p.score) && count(p.combo) && count(p.mistakes)
+        && count(p.bucketsLeft, 3) && count(p.elapsedMs) && count(p.selected, 35) && view(p.viewScale, true)
+        && view(p.viewOffsetX, false) && view(p.viewOffsetY, false) && count(p.bestStars, 3)
+        && count(p.bestScore) && count(p.timesFinished) && count(p.lastStars, 3) && count(p.lastMistakes)
+        && count(p.lastTimeMs) && count(p.lastScore);
+}
+
+} // namespace
+
+void requireReadsBack(const PictureProgress &progress)
+{
+    // A record that fails a check goes through the reading itself, for its exact message.
+    if (!readsBack(progress))
+        pictureProgressFromJson(toJson(progress));
 }
 
 PictureProgress copyWith(const PictureProgress &progress, std::vector<std::uint8_t> painted,

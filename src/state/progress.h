@@ -42,6 +42,9 @@ struct PictureProgressChanges
 nlohmann::ordered_json toJson(const PictureProgress &progress);
 // Checks every field; throws FormatError with the first failure.
 PictureProgress pictureProgressFromJson(const nlohmann::ordered_json &object);
+// Throws what pictureProgressFromJson(toJson(progress)) throws, and nothing when that reads the
+// record back; checks the record's fields directly, without encoding the masks to decode them.
+void requireReadsBack(const PictureProgress &progress);
 
 // The masks are always replaced; "cellCount" and "fingerprint" never change; resetView clears
 // the saved zoom and pan.

@@ -19,14 +19,8 @@ ProgressEntry *find(ProgressState &state, const std::string &id)
 
 // The state file is read strictly: one record it cannot read back makes the whole file count
 // as damaged at the next start, and one more save would put it into the backup too, losing
-// every painting. So a record is stored only if it reads back; otherwise the reading's
-// FormatError reaches the caller and nothing changes.
-nlohmann::ordered_json requireReadable(const PictureProgress &record)
-{
-    nlohmann::ordered_json json = toJson(record);
-    pictureProgressFromJson(json);
-    return json;
-}
+// every painting. So a record is stored only if it reads back (requireReadsBack); otherwise the
+// reading's FormatError reaches the caller and nothing changes.
 
 } // namespace
 
@@ -66,9 +60,9 @@ void applySaveInPlace(ProgressState &state, const std::string &id, const Picture
             record.finishedRunId = previous->finishedRunId;
     }
     // Before anything changes: a record that fails leaves the state as it was.
-    nlohmann::ordered_json json = requireReadable(record);
+    requireReadsBack(record);
     if (encoded)
-        *encoded = std::move(json);
+        *encoded = toJson(record);
 
     std::erase_if(state.byId, [&id](const ProgressEntry &entry) { return entry.id == id; });
     state.byId.push_back({id, std::move(record)});
@@ -103,7 +97,7 @@ std::optional<ProgressState> applyFinish(const ProgressState &state, const std::
     record.lastMistakes = progress.mistakes;
     record.lastTimeMs = progress.elapsedMs;
     record.lastScore = progress.score;
-    requireReadable(record);
+    requireReadsBack(record);
 
     // Day keys sort as text in date order, so "before today" is a plain string comparison.
     if (isDaily && (!next.dailyDoneOn || *next.dailyDoneOn < today)) {

@@ -86,24 +86,31 @@ void ProgressStore::store(const std::string &changedId, nlohmann::ordered_json c
         return std::cref(*byId);
     }();
     std::unordered_map<std::string, Json> fresh; // the records encoded now
-    std::string records;
+    // The section's text in pieces, joined by the storage on its own thread: the kept record
+    // texts are shared with it, not copied.
+    static const auto opening = std::make_shared<const std::string>(R"({"byId":{)");
+    static const auto comma = std::make_shared<const std::string>(",");
+    AppStorage::EncodedPieces pieces;
+    pieces.reserve(2 * m_state.byId.size() + 2);
+    pieces.push_back(opening);
     for (const ProgressEntry &entry : m_state.byId) {
         auto text = m_texts.find(entry.id);
         if (text == m_texts.end() || m_stale.contains(entry.id) || !held || !held->get().contains(entry.id)) {
             Json json = entry.id == changedId && changed.is_object() ? std::move(changed) : toJson(entry.progress);
-            std::string encoded = json.dump();
+            std::string encoded = Json(entry.id).dump();
+            encoded += ':';
+            const std::size_t value = encoded.size();
+            encoded += json.dump();
             // A value the file cannot hold (a non-finite view) reads back otherwise: keep what
             // the next open will read.
             if (!isReadBackAsIs(entry.progress))
-                json = Json::parse(encoded);
+                json = Json::parse(std::string_view(encoded).substr(value));
             fresh.insert_or_assign(entry.id, std::move(json));
-            text = m_texts.insert_or_assign(entry.id, std::move(encoded)).first;
+            text = m_texts.insert_or_assign(entry.id, std::make_shared<const std::string>(std::move(encoded))).first;
         }
-        if (!records.empty())
-            records += ',';
-        records += Json(entry.id).dump();
-        records += ':';
-        records += text->second;
+        if (pieces.size() > 1)
+            pieces.push_back(comma);
+        pieces.push_back(text->second);
     }
     m_stale.clear();
     std::erase_if(m_texts, [this](const auto &kept) { return m_state.of(kept.first) == nullptr; });
@@ -120,17 +127,14 @@ void ProgressStore::store(const std::string &changedId, nlohmann::ordered_json c
     others.erase("byId");
     const std::string tail = others.dump(); // `{...}` of the other fields
     // toJson puts "byId" first: the section's text is `{"byId":{...}` and then the other fields.
-    std::string text;
-    text.reserve(records.size() + tail.size() + 16);
-    text += R"({"byId":{)";
-    text += records;
-    text += '}';
+    std::string closing = "}";
     if (tail.size() > 2) {
-        text += ',';
-        text.append(tail, 1, std::string::npos);
+        closing += ',';
+        closing.append(tail, 1, std::string::npos);
     } else {
-        text += '}';
+        closing += '}';
     }
+    pieces.push_back(std::make_shared<const std::string>(std::move(closing)));
     // From here on nothing throws but allocation: the held records move into the new section.
     m_storage.updateEncoded(
         kSection,
@@ -144,7 +148,7 @@ void ProgressStore::store(const std::string &changedId, nlohmann::ordered_json c
             section["byId"] = std::move(byId);
             stored = std::move(section);
         },
-        std::move(text));
+        std::move(pieces));
 }
 
 void ProgressStore::save(const std::string &id, const PictureProgress &progress)

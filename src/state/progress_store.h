@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,10 +60,11 @@ private:
     CurrentDay &m_day;
     ProgressState m_state;
     QString m_error;
-    // Each record's compact text as toJson and dump give it, kept between saves (its JSON is in
-    // the storage's section): a save re-encodes only the record it changed, and the section's
-    // text is the kept texts joined.
-    std::unordered_map<std::string, std::string> m_texts;
+    // Each record's compact text in the section (its key, a colon, and dump of toJson), kept
+    // between saves (its JSON is in the storage's section): a save re-encodes only the record it
+    // changed, and the section's text is the kept texts joined, which the storage does on its
+    // own thread.
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> m_texts;
     std::unordered_set<std::string> m_stale; // ids whose kept encoding is out of date
 };
 

@@ -66,22 +66,35 @@ std::string encodeStateFile(const nlohmann::ordered_json &sections)
 
 std::string encodeStateFile(const std::vector<std::pair<std::string, std::string_view>> &encodedSections)
 {
-    std::size_t size = 64;
+    std::vector<std::pair<std::string, std::vector<std::string_view>>> pieces;
+    pieces.reserve(encodedSections.size());
     for (const auto &[name, text] : encodedSections)
-        size += name.size() + text.size() + 8;
+        pieces.emplace_back(name, std::vector<std::string_view> {text});
+    return encodeStateFileFromPieces(pieces);
+}
+
+std::string encodeStateFileFromPieces(const std::vector<std::pair<std::string, std::vector<std::string_view>>> &encodedSections)
+{
+    std::size_t size = 64;
+    for (const auto &[name, pieces] : encodedSections) {
+        size += name.size() + 8;
+        for (const std::string_view piece : pieces)
+            size += piece.size();
+    }
     std::string out;
     out.reserve(size);
     out += R"({"version":)";
     out += std::to_string(kStateFileVersion);
     out += R"(,"sections":{)";
     bool first = true;
-    for (const auto &[name, text] : encodedSections) {
+    for (const auto &[name, pieces] : encodedSections) {
         if (!first)
             out += ',';
         first = false;
         out += Json(name).dump();
         out += ':';
-        out += text;
+        for (const std::string_view piece : pieces)
+            out += piece;
     }
     out += "}}";
     return out;

@@ -23,5 +23,8 @@ std::string encodeStateFile(const nlohmann::ordered_json &sections);
 // The same bytes from sections already encoded one by one: (name, compact JSON of the
 // section) in file order. Saves re-encoding large sections that did not change.
 std::string encodeStateFile(const std::vector<std::pair<std::string, std::string_view>> &encodedSections);
+// The same with each section's text given as pieces, joined in order.
+std::string encodeStateFileFromPieces(
+    const std::vector<std::pair<std::string, std::vector<std::string_view>>> &encodedSections);
 
 } // namespace cellora

@@ -756,6 +756,51 @@ TEST_F(GridPainterTest, TheKeptFrameFollowsChangesCellByCell)
     EXPECT_EQ(scene.painter->scene().lastRedrawnPixels(), 0u);
 }
 
+// On the software scene graph the grid repaints only the tiles a frame changed; what the window
+// shows after such frames (cells painted in different tiles, their animations and the finder's
+// ring drawn and gone) must be what drawing all of it shows.
+TEST_F(GridPainterTest, FramesThatRepaintPartOfTheWindowShowTheWholeGrid)
+{
+    Scene scene(testing::makePicture(kRows, 12), {620, 430});
+    scene.painter->setSprites(sprites);
+    zoomTo(scene, 1.0);
+    scene.view.gestureStart();
+    scene.view.gestureUpdate({310, 215}, {310.37, 214.79}, 1.0);
+    scene.view.gestureEnd();
+    scene.tickers.runUntilIdle(1.0 / 60, 2000);
+    const QImage atlas = sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The game's frame ticker asks for a frame while something moves; here each step does.
+    const auto later = [&](std::int64_t ms) {
+        scene.clock.advance(ms);
+        scene.painter->update();
+    };
+    const auto matches = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const Ref ref = reference(scene.frame(true, atlas), 620, 430);
+        const QImage shot = scene.render();
+        saveIfAsked(shot, QStringLiteral("tiles-%1").arg(QString::fromLatin1(step)));
+        saveIfAsked(toImage(ref), QStringLiteral("tiles-%1-reference").arg(QString::fromLatin1(step)));
+        const Mismatch m = compare(shot, ref);
+        EXPECT_EQ(m.exact + m.glyph + m.edge, 0) << "worst " << m.worst;
+    };
+    matches("first frame");
+
+    scene.paint(0, 0, 0);
+    later(60); // the pop at its largest
+    scene.render();
+    scene.paint(7, 5, 4); // wrong, in another tile
+    later(60);
+    scene.render();
+    later(1000); // the animations are over
+    matches("cells painted in two tiles");
+
+    ASSERT_TRUE(scene.ctrl.findNext(0, 0).has_value());
+    later(300);
+    scene.render(); // the ring, wide
+    later(7000); // and gone
+    matches("the finder's ring gone");
+}
+
 TEST_F(GridPainterTest, CellAnimationsEndOnTheNextRepaintEvenWithoutTicks)
 {
     Scene scene(testing::makePicture(kRows, 12), {150, 110});

@@ -45,6 +45,26 @@ PictureProgress sampleRecord()
     return p;
 }
 
+// 5,003 cells (not a multiple of 8), every third one painted, every wrong value used.
+PictureProgress longRecord()
+{
+    PictureProgress p = sampleRecord();
+    const std::size_t cells = 5003;
+    p.painted.assign(cells, 0);
+    p.wrong.assign(cells, 255);
+    p.cellsDone = 0;
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (i % 3 == 0) {
+            p.painted[i] = 1;
+            ++p.cellsDone;
+        } else if (i % 3 == 1) {
+            p.wrong[i] = static_cast<std::uint8_t>(i % 36);
+        }
+    }
+    p.cellCount = static_cast<std::int64_t>(cells);
+    return p;
+}
+
 using Mutation = std::pair<const char *, std::optional<Json>>; // nullopt: remove the key
 
 Json mutated(Json object, const std::vector<Mutation> &mutations)
@@ -209,6 +229,92 @@ TEST(PictureProgressJsonTest, AcceptsBoundaryAndNullableValues)
             ADD_FAILURE() << error.what();
         }
     }
+}
+
+// Saves refuse a record the state file could not read back without the round trip: the direct
+// check must refuse, with the reading's message, every record the round trip refuses.
+TEST(PictureProgressJsonTest, ReadsBackCheckAgreesWithTheRoundTrip)
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+    using Edit = std::function<void(PictureProgress &)>;
+    std::vector<std::pair<std::string, Edit>> cases = {
+        {"as it is", [](PictureProgress &) {}},
+        {"empty grid", [](PictureProgress &p) { p = {}; }},
+        {"cellCount above the mask", [](PictureProgress &p) { p.cellCount = 6; }},
+        {"cellCount negative", [](PictureProgress &p) { p.cellCount = -1; }},
+        {"cellCount above the limit", [](PictureProgress &p) { p.cellCount = kMaxMaskBytes + 1; }},
+        {"cellsDone above cellCount", [](PictureProgress &p) { p.cellsDone = 5; }},
+        {"cellsDone not the painted count", [](PictureProgress &p) { p.cellsDone = 3; }},
+        {"painted 2", [](PictureProgress &p) { p.painted[1] = 2; p.cellsDone = 4; }},
+        {"painted 3", [](PictureProgress &p) { p.painted[1] = 3; }},
+        {"painted 255", [](PictureProgress &p) { p.painted[4] = 255; }},
+        {"wrong 35 and 255", [](PictureProgress &p) { p.wrong = {35, 255, 0, 255, 255}; }},
+        {"wrong 36", [](PictureProgress &p) { p.wrong[1] = 36; }},
+        {"wrong 254", [](PictureProgress &p) { p.wrong[0] = 254; }},
+        {"masks of different sizes", [](PictureProgress &p) { p.wrong.push_back(255); }},
+        {"masks above the limit",
+         [](PictureProgress &p) {
+             p.painted.resize(kMaxMaskBytes + 1, 0);
+             p.wrong.resize(kMaxMaskBytes + 1, 255);
+         }},
+        {"masks at the limit",
+         [](PictureProgress &p) {
+             p.painted.resize(kMaxMaskBytes, 0);
+             p.wrong.resize(kMaxMaskBytes, 255);
+             for (std::size_t i = 5; i < p.painted.size(); i += 3)
+                 p.wrong[i] = static_cast<std::uint8_t>(i % 36);
+         }},
+        {"long masks", [](PictureProgress &p) { p = longRecord(); }},
+        {"long masks painted 2", [](PictureProgress &p) { p = longRecord(); p.painted[517] = 2; p.cellsDone += 1; }},
+        {"long masks painted 128", [](PictureProgress &p) { p = longRecord(); p.painted[9] = 128; }},
+        {"long masks one painted too few",
+         [](PictureProgress &p) {
+             p = longRecord();
+             p.cellsDone -= 1;
+         }},
+        {"long masks wrong 36", [](PictureProgress &p) { p = longRecord(); p.wrong[333] = 36; }},
+        {"long masks wrong 254", [](PictureProgress &p) { p = longRecord(); p.wrong[8 * 40 + 7] = 254; }},
+        {"long masks wrong 128", [](PictureProgress &p) { p = longRecord(); p.wrong[64] = 128; }},
+        {"long masks wrong 37 in the tail", [](PictureProgress &p) { p = longRecord(); p.wrong.back() = 37; }},
+        {"score 2^53", [](PictureProgress &p) { p.score = kTwoTo53; }},
+        {"score above 2^53", [](PictureProgress &p) { p.score = kTwoTo53 + 1; }},
+        {"score negative", [](PictureProgress &p) { p.score = -1; }},
+        {"combo negative", [](PictureProgress &p) { p.combo = -1; }},
+        {"mistakes above 2^53", [](PictureProgress &p) { p.mistakes = kTwoTo53 + 1; }},
+        {"bucketsLeft 4", [](PictureProgress &p) { p.bucketsLeft = 4; }},
+        {"elapsedMs negative", [](PictureProgress &p) { p.elapsedMs = -5; }},
+        {"selected 35", [](PictureProgress &p) { p.selected = 35; }},
+        {"selected 36", [](PictureProgress &p) { p.selected = 36; }},
+        {"viewScale 0", [](PictureProgress &p) { p.viewScale = 0.0; }},
+        {"viewScale negative", [](PictureProgress &p) { p.viewScale = -2.0; }},
+        {"viewScale not a number", [](PictureProgress &p) { p.viewScale = nan; }},
+        {"viewScale infinite", [](PictureProgress &p) { p.viewScale = inf; }},
+        {"viewOffsetX negative", [](PictureProgress &p) { p.viewOffsetX = -1e9; }},
+        {"viewOffsetX not a number", [](PictureProgress &p) { p.viewOffsetX = nan; }},
+        {"viewOffsetY infinite", [](PictureProgress &p) { p.viewOffsetY = -inf; }},
+        {"bestTimeMs negative", [](PictureProgress &p) { p.bestTimeMs = -1; }},
+        {"bestTimeMs largest", [](PictureProgress &p) { p.bestTimeMs = std::numeric_limits<std::int64_t>::max(); }},
+        {"bestStars 4", [](PictureProgress &p) { p.bestStars = 4; }},
+        {"bestScore negative", [](PictureProgress &p) { p.bestScore = -1; }},
+        {"timesFinished above 2^53", [](PictureProgress &p) { p.timesFinished = kTwoTo53 + 1; }},
+        {"lastStars 4", [](PictureProgress &p) { p.lastStars = 4; }},
+        {"lastMistakes negative", [](PictureProgress &p) { p.lastMistakes = -1; }},
+        {"lastTimeMs negative", [](PictureProgress &p) { p.lastTimeMs = -1; }},
+        {"lastScore above 2^53", [](PictureProgress &p) { p.lastScore = kTwoTo53 + 1; }},
+        {"no ids", [](PictureProgress &p) { p.fingerprint = p.runId = p.finishedRunId = std::nullopt; }},
+    };
+    int refused = 0;
+    for (const auto &[name, edit] : cases) {
+        SCOPED_TRACE(name);
+        PictureProgress record = sampleRecord();
+        edit(record);
+        const std::string roundTrip
+            = thrownMessage<FormatError>([&] { pictureProgressFromJson(toJson(record)); });
+        EXPECT_EQ(thrownMessage<FormatError>([&] { requireReadsBack(record); }), roundTrip);
+        refused += roundTrip != "<no error>";
+    }
+    EXPECT_GT(refused, 20); // the table tries the refusals, not only records that read back
 }
 
 TEST(PictureProgressTest, CopyWithReplacesOnlyWhatIsGiven)
