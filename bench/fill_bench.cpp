@@ -3,6 +3,7 @@
 // fill of the whole largest picture, 512 x 512).
 #include "analytics/counters.h"
 #include "bench_support.h"
+#include "block_picture.h"
 #include "game/bucket_fill.h"
 #include "game/paint_controller.h"
 
@@ -28,27 +29,9 @@ constexpr double kThirdOfAFrame = 1.0 / 60.0 / 3.0;
 // 29 us for the fill). A fill of the block must stay at or below it.
 constexpr double kReplacedFillOverFloor = 100.0;
 
-// colours = 1: one region covering the picture. Otherwise 64 x 64 blocks cycling through the
-// palette, so that each colour has 64 blocks, none touching another of its colour.
 std::shared_ptr<const PixPicture> makePicture(int colours)
 {
-    auto picture = std::make_shared<PixPicture>();
-    picture->id = "bench";
-    picture->title = "Bench";
-    picture->par = 600;
-    for (int c = 0; c < colours; ++c) {
-        char entry[8];
-        std::snprintf(entry, sizeof entry, "#%02x80%02x", (c * 4) & 0xff, (255 - c * 4) & 0xff);
-        picture->palette.emplace_back(entry);
-    }
-    PixFrame frame {kSide, kSide, std::vector<std::uint8_t>(kCells)};
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x)
-            frame.cells[static_cast<std::size_t>(y * kSide + x)]
-                = static_cast<std::uint8_t>((x / kBlock + y / kBlock) % colours);
-    }
-    picture->frames.push_back(std::move(frame));
-    return picture;
+    return bench::blockPicture(kSide, kBlock, colours);
 }
 
 const std::shared_ptr<const PixPicture> &blocks()

@@ -2,6 +2,7 @@
 // reading one cell mask in the same run; each also in CPU ns per cell of the picture.
 #include "analytics/counters.h"
 #include "bench_support.h"
+#include "block_picture.h"
 #include "game/fingerprint.h"
 #include "game/paint_controller.h"
 
@@ -21,26 +22,9 @@ constexpr int kSide = 512;
 constexpr std::size_t kCells = static_cast<std::size_t>(kSide) * kSide;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-// colours = 1: one region covering the picture. Otherwise 64 x 64 blocks cycling through the palette.
 std::shared_ptr<const PixPicture> makePicture(int colours)
 {
-    auto picture = std::make_shared<PixPicture>();
-    picture->id = "bench";
-    picture->title = "Bench";
-    picture->par = 600;
-    for (int c = 0; c < colours; ++c) {
-        char entry[8];
-        std::snprintf(entry, sizeof entry, "#%02x80%02x", (c * 4) & 0xff, (255 - c * 4) & 0xff);
-        picture->palette.emplace_back(entry);
-    }
-    PixFrame frame {kSide, kSide, std::vector<std::uint8_t>(kCells)};
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x)
-            frame.cells[static_cast<std::size_t>(y * kSide + x)]
-                = static_cast<std::uint8_t>((x / 64 + y / 64) % colours);
-    }
-    picture->frames.push_back(std::move(frame));
-    return picture;
+    return bench::blockPicture(kSide, 64, colours);
 }
 
 const std::shared_ptr<const PixPicture> &singleColour()

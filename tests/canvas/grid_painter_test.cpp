@@ -447,23 +447,29 @@ const std::vector<std::string> kRows
 
 class GridPainterMatchesReference : public GridPainterTest, public ::testing::WithParamInterface<Case>
 {
+protected:
+    // The case's sprites, numbers and state, zoomed about the canvas centre to the case's scale
+    // (the view keeps the picture in reach).
+    void setUp(Scene &scene, const Case &c) const
+    {
+        scene.painter->setSprites(sprites);
+        scene.painter->setNumbers(c.numbers);
+        const double target = c.scale * scene.view.fitScale();
+        scene.view.gestureStart();
+        const PointF centre {c.canvas.width() / 2.0 + 0.37, c.canvas.height() / 2.0 - 0.21};
+        scene.view.gestureUpdate(centre, centre, target / scene.view.scale());
+        scene.view.gestureEnd();
+        scene.tickers.runUntilIdle(1.0 / 60, 2000);
+        if (c.state)
+            c.state(scene);
+    }
 };
 
 TEST_P(GridPainterMatchesReference, PixelForPixel)
 {
     const Case &c = GetParam();
     Scene scene(testing::makePicture(c.rows, c.colours), c.canvas);
-    scene.painter->setSprites(sprites);
-    scene.painter->setNumbers(c.numbers);
-    // Zoom about the canvas centre to the case's scale; the view keeps the picture in reach.
-    const double target = c.scale * scene.view.fitScale();
-    scene.view.gestureStart();
-    const PointF centre {c.canvas.width() / 2.0 + 0.37, c.canvas.height() / 2.0 - 0.21};
-    scene.view.gestureUpdate(centre, centre, target / scene.view.scale());
-    scene.view.gestureEnd();
-    scene.tickers.runUntilIdle(1.0 / 60, 2000);
-    if (c.state)
-        c.state(scene);
+    setUp(scene, c);
 
     const QImage atlas = sprites->glyphAtlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const Ref ref = reference(scene.frame(c.numbers, atlas), c.canvas.width(), c.canvas.height());
@@ -485,16 +491,7 @@ TEST_P(GridPainterMatchesReference, PixelForPixelAtRatioTwo)
 {
     const Case &c = GetParam();
     Scene scene(testing::makePicture(c.rows, c.colours), c.canvas);
-    scene.painter->setSprites(sprites);
-    scene.painter->setNumbers(c.numbers);
-    const double target = c.scale * scene.view.fitScale();
-    scene.view.gestureStart();
-    const PointF centre {c.canvas.width() / 2.0 + 0.37, c.canvas.height() / 2.0 - 0.21};
-    scene.view.gestureUpdate(centre, centre, target / scene.view.scale());
-    scene.view.gestureEnd();
-    scene.tickers.runUntilIdle(1.0 / 60, 2000);
-    if (c.state)
-        c.state(scene);
+    setUp(scene, c);
     scene.render();
 
     QImage frame(c.canvas * 2, QImage::Format_ARGB32_Premultiplied);

@@ -6,6 +6,7 @@
 #include "platform/await_future.h"
 #include "state/storage_backend.h"
 #include "../state/dir_snapshot.h"
+#include "support/pix_serve.h"
 
 #include <QDir>
 #include <QProcess>
@@ -90,28 +91,14 @@ TEST(BuiltInContent, APublishedBatchLoadsFromTheContentServer)
     pix({"publish", kSource + "/content/2026-10-01-starter", "2026-10-01-starter", dir.filePath("tree")});
     pix({"publish", dir.filePath("src"), "2026-12-20-extra", dir.filePath("tree")});
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", dir.filePath("data")); // where the tool keeps its certificate
-    QProcess server;
-    server.setProcessEnvironment(env);
-    server.start(QStringLiteral(CELLORA_PIX_BINARY), {"serve", dir.filePath("tree"), "--port", "0"});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    QByteArray printed;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            printed += server.readAllStandardOutput();
-            return printed.contains("Press Ctrl+C") || server.state() == QProcess::NotRunning;
-        },
-        60000));
-    const QString said = QString::fromUtf8(printed);
-    const auto address = QRegularExpression("at (https://127\\.0\\.0\\.1:\\d+/api)/\n").match(said);
-    const auto certificate = QRegularExpression("Certificate: (\\S+) ").match(said);
-    ASSERT_TRUE(address.hasMatch() && certificate.hasMatch()) << said.toStdString();
+    PixServe server; // its certificate is kept below data/
+    ASSERT_TRUE(server.start(QStringLiteral(CELLORA_PIX_BINARY), dir.filePath("tree"), dir.filePath("data")))
+        << server.printed.toStdString();
 
     CdnOptions options;
-    options.contentBase = address.captured(1);
+    options.contentBase = server.base;
     options.fetch.ssl = QSslConfiguration::defaultConfiguration();
-    options.fetch.ssl->setCaCertificates(QSslCertificate::fromPath(certificate.captured(1)));
+    options.fetch.ssl->setCaCertificates(server.trusted);
     CdnCatalogueSource source(std::make_shared<MemoryStorageBackend>(), options);
     const CataloguePtr catalogue = await(source.refreshCatalogue(), 60000);
     const PictureMeta *added = catalogue->find("heart-99");
@@ -120,8 +107,6 @@ TEST(BuiltInContent, APublishedBatchLoadsFromTheContentServer)
     EXPECT_FALSE(source.isBundled(*added));
     EXPECT_EQ(await(source.loadPicture(*added), 60000)->id, "heart-99");
     EXPECT_FALSE(await(source.loadThumbnail(*added, true), 60000).isEmpty());
-    server.kill();
-    server.waitForFinished(5000);
 }
 
 } // namespace

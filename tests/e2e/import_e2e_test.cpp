@@ -11,6 +11,7 @@
 #include "pixfmt/parser.h"
 #include "support/game_window.h"
 #include "support/paint_page.h"
+#include "support/pix_serve.h"
 
 #include <QFile>
 #include <QPainter>
@@ -33,6 +34,7 @@ namespace {
 using cellora::testing::FakeHost;
 using cellora::testing::GameWindow;
 using cellora::testing::paintRunOf;
+using cellora::testing::PixServe;
 
 struct Ran
 {
@@ -98,39 +100,15 @@ TEST(ImportRoundTrip, ImportedPicturesPublishServeAndPaintInTheGame)
     const Ran published = pix({"publish", dir.filePath("pix"), "2027-01-mine", dir.filePath("tree")});
     ASSERT_EQ(published.status, 0) << published.err.toStdString();
 
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", dir.filePath("data"));
-    server.setProcessEnvironment(env);
-    server.start(CELLORA_PIX_BINARY, {"serve", dir.filePath("tree"), "--port", "0"});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    struct Stop
-    {
-        QProcess &p;
-        ~Stop()
-        {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } stop {server};
-    QByteArray printed;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            printed += server.readAllStandardOutput();
-            return printed.contains("Press Ctrl+C") || server.state() == QProcess::NotRunning;
-        },
-        60000));
-    const QString text = QString::fromUtf8(printed);
-    const auto address = QRegularExpression("at (https://127\\.0\\.0\\.1:\\d+/api)/\n").match(text);
-    const auto certificate = QRegularExpression("Certificate: (\\S+) ").match(text);
-    ASSERT_TRUE(address.hasMatch() && certificate.hasMatch()) << text.toStdString();
-    const QList<QSslCertificate> trusted = QSslCertificate::fromPath(certificate.captured(1));
+    PixServe server;
+    ASSERT_TRUE(server.start(CELLORA_PIX_BINARY, dir.filePath("tree"), dir.filePath("data"))) << server.printed.toStdString();
+    const QList<QSslCertificate> trusted = server.trusted;
     ASSERT_EQ(trusted.size(), 1);
 
     // The game built against the server's address, trusting its certificate.
     QTemporaryDir data;
     const QString dataDir = data.path();
-    const QString base = address.captured(1);
+    const QString base = server.base;
     GameWindow game(
         "/library", QStringList {"en-GB"},
         [dataDir](FakeHost &host, const QString &) { host.answer("dataDirectory", dataDir); }, GameDelegate(),
