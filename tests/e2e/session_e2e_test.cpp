@@ -189,7 +189,24 @@ TEST(SessionEndToEnd, PaintTodaysPictureFromTheLibraryThenRestartAndFindEverythi
         for (const QChar c : title)
             QTest::keyClick(game->window(), c.toLatin1());
         ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(*game, id) != nullptr; }, 5000)) << title.toStdString();
-        QQuickItem *tile = tileOf(*game, id);
+        // Each typed letter filters the rows again: tap the tile once the last filter has laid it
+        // out, inside the window and at the same place over a few polls.
+        QQuickItem *tile = nullptr;
+        QPointF tileCentre;
+        int steady = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QQuickItem *now = tileOf(*game, id);
+                const QPointF centre = now ? now->mapToScene(QPointF(now->width() / 2, now->height() / 2)) : QPointF();
+                const bool inside = now && now->isVisible() && centre.x() > 0 && centre.y() > 0
+                                    && centre.x() < game->window()->width() && centre.y() < game->window()->height();
+                steady = inside && now == tile && centre == tileCentre ? steady + 1 : 0;
+                tile = now;
+                tileCentre = centre;
+                return steady >= 3;
+            },
+            5000))
+            << title.toStdString();
         QTest::mouseClick(game->window(), Qt::LeftButton, Qt::NoModifier,
                           tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
 
